@@ -49,8 +49,12 @@ Q_SIGNALS:
     // Emitted when the screen a push opened has been closed (by pop or by a go).
     void closed(quint64 entryId);
 
+public:
+    struct Impl; // opaque; public only so the awaiter of pushAndWait can name it
+
 private:
-    struct Impl;
+    void entryClosed(quint64 id);
+
     std::unique_ptr<Impl> d;
 };
 
