@@ -122,6 +122,13 @@ int AppRouter::depth() const
     return int(d->stack.size());
 }
 
+QVariantMap AppRouter::currentMatch() const
+{
+    const auto &top = d->stack.constLast();
+    const Match m = match(top.location, top.extra);
+    return {{QStringLiteral("screen"), m.screen}, {QStringLiteral("arguments"), m.arguments}};
+}
+
 void AppRouter::go(const QString &location)
 {
     // Going where we already are keeps that screen and what the user typed in it.

@@ -33,6 +33,9 @@ public:
     QString location() const;
     int depth() const;
 
+    // {"screen": ..., "arguments": {...}} of the top of the stack, for the view's first build.
+    Q_INVOKABLE QVariantMap currentMatch() const;
+
     Q_INVOKABLE void go(const QString &location);
     Q_INVOKABLE void push(const QString &location, const QVariantMap &extra = {});
     // C++ callers that want to act after the pushed screen closes (reload a list, say).
