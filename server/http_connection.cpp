@@ -43,7 +43,12 @@ ParseResult parseHead(QByteArray head, const HttpLimits &limits, HttpRequest &ou
     while (head.startsWith("\r\n")) {
         head.remove(0, 2);
     }
-    const QList<QByteArray> lines = head.split('\n');
+    // `head` ends with the CRLF of its last line: the split leaves one empty piece after it.
+    QList<QByteArray> lines = head.split('\n');
+    lines.removeLast();
+    if (lines.isEmpty()) {
+        return ParseResult::Malformed;
+    }
     if (lines.size() - 1 > limits.maxHeaderLines) {
         return ParseResult::TooManyLines;
     }
@@ -169,7 +174,7 @@ void HttpConnection::readHead()
         refuse(431, "too many header lines");
         return;
     case ParseResult::BadVersion:
-        refuse(505, "HTTP/1.1 only");
+        refuse(505, "unsupported protocol version");
         return;
     case ParseResult::Malformed:
         refuse(400, "malformed request");
