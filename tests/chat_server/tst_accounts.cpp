@@ -2,6 +2,8 @@
 // error statuses and messages the client maps, bounded input, and a restart.
 
 #include "chat_fixture.h"
+#include "database.h"
+#include "http_exchange.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -317,6 +319,39 @@ private Q_SLOTS:
         QCOMPARE(list.size(), 1);
         QCOMPARE(list.at(0).toObject().value("content").toString(), QString("before restart"));
         QCOMPARE(f.call("GET", "/users/friends", {}, alice.token).data().toArray().size(), 1);
+    }
+
+    void schemaIsVersionedAndANewerOneRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("chat.db");
+        using corvella::server::chat::Database;
+        {
+            Database db(path);
+            QCOMPARE(db.scalar("SELECT version FROM schema_version").toInt(),
+                     Database::schemaVersion());
+            QCOMPARE(db.scalar("PRAGMA journal_mode").toString(), QString("wal"));
+            QCOMPARE(db.scalar("PRAGMA foreign_keys").toInt(), 1);
+            db.run("UPDATE schema_version SET version = ?", {Database::schemaVersion() + 1});
+        }
+        QVERIFY_THROWS_EXCEPTION(corvella::server::chat::DatabaseError, Database db(path));
+    }
+
+    void interceptorScriptsAFaultOnTopOfTheRealServer()
+    {
+        ChatFixture f;
+        const Account alice = f.registerUser("13900000001", "Alice");
+        f.server().setInterceptor([](corvella::server::HttpExchange *exchange) {
+            if (exchange->request().path() != "/api/v1/chats/conversations") {
+                return false;
+            }
+            exchange->respond(503, R"({"msg":"maintenance"})");
+            return true;
+        });
+        QCOMPARE(f.call("GET", "/chats/conversations", {}, alice.token).status, 503);
+        QCOMPARE(f.call("GET", "/users/friends", {}, alice.token).status, 200);
+        f.server().setInterceptor({});
+        QCOMPARE(f.call("GET", "/chats/conversations", {}, alice.token).status, 200);
     }
 };
 
