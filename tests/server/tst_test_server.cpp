@@ -302,7 +302,9 @@ private Q_SLOTS:
         QVERIFY(finish(reply));
         QCOMPARE(reply->error(), QNetworkReply::RemoteHostClosedError);
         QVERIFY(!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
-        QVERIFY(!m_server->requests().isEmpty());
+        // Qt's network manager sends a request once more by itself when the connection closes
+        // before any answer: client tests that script a drop must expect two arrivals.
+        QCOMPARE(m_server->requests().size(), 2);
 
         // The server itself is unharmed.
         m_server->on("GET", "/after", ScriptedResponse::json(200, QByteArray("{}")));
@@ -334,21 +336,32 @@ private Q_SLOTS:
 
     void oversizedInputIsRefusedAndTheServerStaysUp_data()
     {
+        QTest::addColumn<qint64>("limit");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("headerValue");
         QTest::addColumn<int>("expected");
-        QTest::newRow("body over the limit") << QByteArray(64 * 1024, 'b') << QByteArray("x") << 413;
-        QTest::newRow("head over the limit") << QByteArray() << QByteArray(20 * 1024, 'h') << 431;
-        QTest::newRow("body at the limit") << QByteArray(4096, 'b') << QByteArray("x") << 200;
+        QTest::newRow("body over the limit")
+            << qint64(4096) << QByteArray(64 * 1024, 'b') << QByteArray("x") << 413;
+        QTest::newRow("big body over the limit")
+            << qint64(4096) << QByteArray(8 * 1024 * 1024, 'b') << QByteArray("x") << 413;
+        QTest::newRow("head over the limit")
+            << qint64(4096) << QByteArray() << QByteArray(20 * 1024, 'h') << 431;
+        QTest::newRow("body at the limit")
+            << qint64(4096) << QByteArray(4096, 'b') << QByteArray("x") << 200;
+        QTest::newRow("large body within the limit")
+            << qint64(4 << 20) << QByteArray(3 << 20, 'b') << QByteArray("x") << 200;
     }
 
     void oversizedInputIsRefusedAndTheServerStaysUp()
     {
+        QFETCH(qint64, limit);
         QFETCH(QByteArray, body);
         QFETCH(QByteArray, headerValue);
         QFETCH(int, expected);
-        m_server->setLimits(4096);
-        m_server->on("POST", "/upload", ScriptedResponse::json(200, QByteArray("{}")));
+        m_server->setLimits(limit);
+        m_server->on("POST", "/upload", [](const RecordedRequest &r) {
+            return ScriptedResponse::json(200, QJsonObject{{"size", r.body.size()}});
+        });
 
         QNetworkRequest request;
         request.setRawHeader("X-Filler", headerValue);
@@ -356,6 +369,10 @@ private Q_SLOTS:
         QVERIFY(finish(reply));
         QCOMPARE(status(reply), expected);
         QCOMPARE(m_server->requests().size(), expected == 200 ? 1 : 0);
+        if (expected == 200) {
+            QCOMPARE(QJsonDocument::fromJson(reply->readAll()).object().value("size").toInt(),
+                     body.size());
+        }
 
         QNetworkReply *next = send("POST", "/upload", "{}");
         QVERIFY(finish(next));
