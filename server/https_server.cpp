@@ -97,8 +97,8 @@ void HttpsServer::accept(qintptr descriptor)
             exchange->respond(404, R"({"msg":"not found"})");
         }
     };
-    new HttpConnection(socket, m_limits, onRequest, m_onUpgrade ? onUpgrade : HttpConnection::Dispatch{},
-                       this);
+    new HttpConnection(socket, m_limits, onRequest,
+                       m_onUpgrade ? onUpgrade : HttpConnection::Dispatch{}, this);
     socket->startServerEncryption();
 }
 

@@ -23,8 +23,8 @@ namespace corvella::server {
 
 // One HTTP request as it arrived on the wire.
 struct RecordedRequest {
-    QByteArray method;                          // "GET", "POST", ...
-    QString target;                             // path with query exactly as sent, e.g. "/api/v1/users/search?q=a%20b%26c"
+    QByteArray method; // "GET", "POST", ...
+    QString target;    // path with query exactly as sent, e.g. "/api/v1/users/search?q=a%20b%26c"
     QList<QPair<QByteArray, QByteArray>> headers; // names lower-cased, in arrival order
     QByteArray body;
 

@@ -145,16 +145,20 @@ private Q_SLOTS:
 
         QTest::newRow("query kept encoded")
             << QByteArray("GET") << "/api/v1/users/search?q=a%20b%26c" << QByteArray()
-            << "/api/v1/users/search" << "q=a%20b%26c";
+            << "/api/v1/users/search"
+            << "q=a%20b%26c";
         QTest::newRow("encoded slash in a segment")
             << QByteArray("DELETE") << "/api/v1/friends/a%2Fb" << QByteArray()
-            << "/api/v1/friends/a%2Fb" << "";
-        QTest::newRow("json body") << QByteArray("POST") << "/api/v1/auth/login"
-                                   << QByteArray(R"({"phone":"13800000000"})")
-                                   << "/api/v1/auth/login" << "";
-        QTest::newRow("non-ascii body") << QByteArray("PUT") << "/api/v1/users/me"
-                                        << QString(R"({"nickname":"小明"})").toUtf8()
-                                        << "/api/v1/users/me" << "";
+            << "/api/v1/friends/a%2Fb"
+            << "";
+        QTest::newRow("json body")
+            << QByteArray("POST") << "/api/v1/auth/login"
+            << QByteArray(R"({"phone":"13800000000"})") << "/api/v1/auth/login"
+            << "";
+        QTest::newRow("non-ascii body")
+            << QByteArray("PUT") << "/api/v1/users/me" << QString(R"({"nickname":"小明"})").toUtf8()
+            << "/api/v1/users/me"
+            << "";
     }
 
     void recordsRequestsAsSent()
@@ -392,11 +396,9 @@ private Q_SLOTS:
             << QByteArray("GET /a HTTP/1.1\r\nConnection: close\r\n\r\n")
             << QList<QByteArray>{"HTTP/1.1 200 OK"} << true;
         QTest::newRow("garbage request line")
-            << QByteArray("HELLO\r\n\r\n") << QList<QByteArray>{"HTTP/1.1 400 Bad Request"}
-            << true;
-        QTest::newRow("folded header")
-            << QByteArray("GET /a HTTP/1.1\r\nX: a\r\n b\r\n\r\n")
-            << QList<QByteArray>{"HTTP/1.1 400 Bad Request"} << true;
+            << QByteArray("HELLO\r\n\r\n") << QList<QByteArray>{"HTTP/1.1 400 Bad Request"} << true;
+        QTest::newRow("folded header") << QByteArray("GET /a HTTP/1.1\r\nX: a\r\n b\r\n\r\n")
+                                       << QList<QByteArray>{"HTTP/1.1 400 Bad Request"} << true;
         QTest::newRow("bad content-length")
             << QByteArray("POST /a HTTP/1.1\r\nContent-Length: -5\r\n\r\n")
             << QList<QByteArray>{"HTTP/1.1 400 Bad Request"} << true;
@@ -497,10 +499,10 @@ private Q_SLOTS:
         QCOMPARE(m_server->openWsConnections(), 0);
 
         // On the wire: a plain 401 answer, no switch of protocols.
-        const Raw answer = raw("GET /api/ws" + query.toUtf8()
-                               + " HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\n"
-                                 "Connection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
-                                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+        const Raw answer = raw("GET /api/ws" + query.toUtf8() +
+                               " HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\n"
+                               "Connection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+                               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
         QVERIFY2(answer.received.startsWith("HTTP/1.1 401 "), answer.received.constData());
         QVERIFY(answer.closedByServer);
         QCOMPARE(m_server->wsHandshakeAttempts(), 2);
