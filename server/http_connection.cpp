@@ -16,8 +16,8 @@ bool isToken(const QByteArray &text)
         return false;
     }
     for (const char c : text) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-                        || QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
         if (!ok) {
             return false;
         }
@@ -58,8 +58,8 @@ ParseResult parseHead(QByteArray head, const HttpLimits &limits, HttpRequest &ou
         }
     }
     const QList<QByteArray> requestLine = lines.first().chopped(1).split(' ');
-    if (requestLine.size() != 3 || !isToken(requestLine[0]) || !requestLine[1].startsWith('/')
-        || !isVisibleAscii(requestLine[1])) {
+    if (requestLine.size() != 3 || !isToken(requestLine[0]) || !requestLine[1].startsWith('/') ||
+        !isVisibleAscii(requestLine[1])) {
         return ParseResult::Malformed;
     }
     if (!requestLine[2].startsWith("HTTP/")) {
@@ -146,7 +146,7 @@ void HttpConnection::onReadyRead()
         }
         break;
     }
-    case State::Busy:  // the rest waits in the socket until the answer is out
+    case State::Busy: // the rest waits in the socket until the answer is out
     case State::Closed:
         break;
     }
@@ -242,9 +242,9 @@ void HttpConnection::dispatch(bool upgrade)
 void HttpConnection::refuse(int status, const QByteArray &message)
 {
     const QByteArray body = "{\"msg\":\"" + message + "\"}";
-    write("HTTP/1.1 " + QByteArray::number(status) + ' ' + HttpExchange::reasonPhrase(status)
-          + "\r\nContent-Type: application/json\r\nContent-Length: "
-          + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    write("HTTP/1.1 " + QByteArray::number(status) + ' ' + HttpExchange::reasonPhrase(status) +
+          "\r\nContent-Type: application/json\r\nContent-Length: " +
+          QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
     closeGracefully();
 }
 

@@ -13,9 +13,9 @@ namespace corvella::server {
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 struct HttpRequest {
-    QByteArray method;  // as sent, e.g. "GET"
-    QByteArray target;  // origin form with query, e.g. "/api/v1/x?q=a%20b"
-    QByteArray version; // "HTTP/1.1" or "HTTP/1.0"
+    QByteArray method;   // as sent, e.g. "GET"
+    QByteArray target;   // origin form with query, e.g. "/api/v1/x?q=a%20b"
+    QByteArray version;  // "HTTP/1.1" or "HTTP/1.0"
     HttpHeaders headers; // names lower-cased, values trimmed, in arrival order
     QByteArray body;
 

@@ -79,6 +79,9 @@ void HttpsServer::accept(qintptr descriptor)
         return;
     }
     socket->setSslConfiguration(m_tls);
+    // While an answer is pending the connection reads nothing; this caps what a client can
+    // pile up meanwhile. Room for one whole head is needed to find its end.
+    socket->setReadBufferSize(qMax<qint64>(64 * 1024, m_limits.maxHeadBytes + 1024));
     // The handlers are looked up per request, so replacing one later still takes effect.
     auto onRequest = [this](HttpExchange *exchange) {
         if (m_onRequest) {
@@ -94,8 +97,8 @@ void HttpsServer::accept(qintptr descriptor)
             exchange->respond(404, R"({"msg":"not found"})");
         }
     };
-    new HttpConnection(socket, m_limits, onRequest, m_onUpgrade ? onUpgrade : HttpConnection::Dispatch{},
-                       this);
+    new HttpConnection(socket, m_limits, onRequest,
+                       m_onUpgrade ? onUpgrade : HttpConnection::Dispatch{}, this);
     socket->startServerEncryption();
 }
 

@@ -196,8 +196,8 @@ TestServer::TestServer(QObject *parent) : QObject(parent), d(std::make_unique<Im
     d->https->setRequestHandler([this](HttpExchange *e) { d->onRequest(e); });
     d->https->setUpgradeHandler([this](HttpExchange *e) { d->onUpgrade(e); });
     if (!d->https->listen(QHostAddress::LocalHost, 0)) {
-        throw std::runtime_error("TestServer: cannot listen: "
-                                 + d->https->errorString().toStdString());
+        throw std::runtime_error("TestServer: cannot listen: " +
+                                 d->https->errorString().toStdString());
     }
 
     d->hub = new WebSocketHub(this);

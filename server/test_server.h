@@ -23,8 +23,8 @@ namespace corvella::server {
 
 // One HTTP request as it arrived on the wire.
 struct RecordedRequest {
-    QByteArray method;                          // "GET", "POST", ...
-    QString target;                             // path with query exactly as sent, e.g. "/api/v1/users/search?q=a%20b%26c"
+    QByteArray method; // "GET", "POST", ...
+    QString target;    // path with query exactly as sent, e.g. "/api/v1/users/search?q=a%20b%26c"
     QList<QPair<QByteArray, QByteArray>> headers; // names lower-cased, in arrival order
     QByteArray body;
 
@@ -46,7 +46,9 @@ struct ScriptedResponse {
     // then stop writing for `stallFor` (the rest is sent afterwards, unless the client gave up).
     int stallAfterBodyBytes = -1;
     std::chrono::milliseconds stallFor{0};
-    // Close the connection without answering at all.
+    // Close the connection without answering at all. Qt's network manager re-sends a request
+    // once by itself when that happens, so a drop scripted with `enqueue` meets the retry with
+    // the next answer; script it with `on` to make every attempt fail.
     bool dropConnection = false;
 
     static ScriptedResponse json(int status, const QJsonObject &body);

@@ -60,7 +60,8 @@ bool runOpenssl(const QString &program, const QString &folder, const QStringList
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
     if (!process.waitForStarted(10000)) {
-        return fail(error, QStringLiteral("cannot start %1: %2").arg(program, process.errorString()));
+        return fail(error,
+                    QStringLiteral("cannot start %1: %2").arg(program, process.errorString()));
     }
     process.closeWriteChannel();
     if (!process.waitForFinished(30000)) {
@@ -119,16 +120,18 @@ bool TlsMaterial::generate(const QString &folder, QString *error)
         return false;
     }
 
-    const QStringList ecKey = {QStringLiteral("genpkey"), QStringLiteral("-algorithm"),
-                               QStringLiteral("EC"), QStringLiteral("-pkeyopt"),
-                               QStringLiteral("ec_paramgen_curve:P-256"), QStringLiteral("-out")};
+    const QStringList ecKey = {QStringLiteral("genpkey"),
+                               QStringLiteral("-algorithm"),
+                               QStringLiteral("EC"),
+                               QStringLiteral("-pkeyopt"),
+                               QStringLiteral("ec_paramgen_curve:P-256"),
+                               QStringLiteral("-out")};
     // A random serial: clients cache nothing by serial, but two CAs made in a row on one
     // machine should never look alike.
-    const QString serial = QStringLiteral("0x%1%2")
-                               .arg(QRandomGenerator::global()->generate64() >> 1, 16, 16,
-                                    QLatin1Char('0'))
-                               .arg(QRandomGenerator::global()->generate(), 8, 16,
-                                    QLatin1Char('0'));
+    const QString serial =
+        QStringLiteral("0x%1%2")
+            .arg(QRandomGenerator::global()->generate64() >> 1, 16, 16, QLatin1Char('0'))
+            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     const QList<QStringList> steps = {
         ecKey + QStringList{kCaKey},
         {QStringLiteral("req"), QStringLiteral("-config"), kConfig, QStringLiteral("-new"),
@@ -136,8 +139,7 @@ bool TlsMaterial::generate(const QString &folder, QString *error)
          QStringLiteral("3650"), QStringLiteral("-key"), kCaKey, QStringLiteral("-out"), kCaCert},
         ecKey + QStringList{kLeafKey},
         {QStringLiteral("req"), QStringLiteral("-config"), kConfig, QStringLiteral("-new"),
-         QStringLiteral("-subj"),
-         QStringLiteral("/CN=localhost"), QStringLiteral("-key"), kLeafKey,
+         QStringLiteral("-subj"), QStringLiteral("/CN=localhost"), QStringLiteral("-key"), kLeafKey,
          QStringLiteral("-out"), kLeafCsr},
         {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-sha256"),
          QStringLiteral("-days"), QStringLiteral("825"), QStringLiteral("-in"), kLeafCsr,

@@ -7,9 +7,8 @@
 namespace corvella::server {
 
 WebSocketHub::WebSocketHub(QObject *parent)
-    : QObject(parent),
-      m_handshaker(new QWebSocketServer(QStringLiteral("corvella"),
-                                        QWebSocketServer::NonSecureMode, this))
+    : QObject(parent), m_handshaker(new QWebSocketServer(QStringLiteral("corvella"),
+                                                         QWebSocketServer::NonSecureMode, this))
 {
     connect(m_handshaker, &QWebSocketServer::newConnection, this, &WebSocketHub::take);
 }

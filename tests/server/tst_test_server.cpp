@@ -145,16 +145,20 @@ private Q_SLOTS:
 
         QTest::newRow("query kept encoded")
             << QByteArray("GET") << "/api/v1/users/search?q=a%20b%26c" << QByteArray()
-            << "/api/v1/users/search" << "q=a%20b%26c";
+            << "/api/v1/users/search"
+            << "q=a%20b%26c";
         QTest::newRow("encoded slash in a segment")
             << QByteArray("DELETE") << "/api/v1/friends/a%2Fb" << QByteArray()
-            << "/api/v1/friends/a%2Fb" << "";
-        QTest::newRow("json body") << QByteArray("POST") << "/api/v1/auth/login"
-                                   << QByteArray(R"({"phone":"13800000000"})")
-                                   << "/api/v1/auth/login" << "";
-        QTest::newRow("non-ascii body") << QByteArray("PUT") << "/api/v1/users/me"
-                                        << QString(R"({"nickname":"小明"})").toUtf8()
-                                        << "/api/v1/users/me" << "";
+            << "/api/v1/friends/a%2Fb"
+            << "";
+        QTest::newRow("json body")
+            << QByteArray("POST") << "/api/v1/auth/login"
+            << QByteArray(R"({"phone":"13800000000"})") << "/api/v1/auth/login"
+            << "";
+        QTest::newRow("non-ascii body")
+            << QByteArray("PUT") << "/api/v1/users/me" << QString(R"({"nickname":"小明"})").toUtf8()
+            << "/api/v1/users/me"
+            << "";
     }
 
     void recordsRequestsAsSent()
@@ -302,7 +306,9 @@ private Q_SLOTS:
         QVERIFY(finish(reply));
         QCOMPARE(reply->error(), QNetworkReply::RemoteHostClosedError);
         QVERIFY(!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
-        QVERIFY(!m_server->requests().isEmpty());
+        // Qt's network manager sends a request once more by itself when the connection closes
+        // before any answer: client tests that script a drop must expect two arrivals.
+        QCOMPARE(m_server->requests().size(), 2);
 
         // The server itself is unharmed.
         m_server->on("GET", "/after", ScriptedResponse::json(200, QByteArray("{}")));
@@ -334,21 +340,32 @@ private Q_SLOTS:
 
     void oversizedInputIsRefusedAndTheServerStaysUp_data()
     {
+        QTest::addColumn<qint64>("limit");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("headerValue");
         QTest::addColumn<int>("expected");
-        QTest::newRow("body over the limit") << QByteArray(64 * 1024, 'b') << QByteArray("x") << 413;
-        QTest::newRow("head over the limit") << QByteArray() << QByteArray(20 * 1024, 'h') << 431;
-        QTest::newRow("body at the limit") << QByteArray(4096, 'b') << QByteArray("x") << 200;
+        QTest::newRow("body over the limit")
+            << qint64(4096) << QByteArray(64 * 1024, 'b') << QByteArray("x") << 413;
+        QTest::newRow("big body over the limit")
+            << qint64(4096) << QByteArray(8 * 1024 * 1024, 'b') << QByteArray("x") << 413;
+        QTest::newRow("head over the limit")
+            << qint64(4096) << QByteArray() << QByteArray(20 * 1024, 'h') << 431;
+        QTest::newRow("body at the limit")
+            << qint64(4096) << QByteArray(4096, 'b') << QByteArray("x") << 200;
+        QTest::newRow("large body within the limit")
+            << qint64(4 << 20) << QByteArray(3 << 20, 'b') << QByteArray("x") << 200;
     }
 
     void oversizedInputIsRefusedAndTheServerStaysUp()
     {
+        QFETCH(qint64, limit);
         QFETCH(QByteArray, body);
         QFETCH(QByteArray, headerValue);
         QFETCH(int, expected);
-        m_server->setLimits(4096);
-        m_server->on("POST", "/upload", ScriptedResponse::json(200, QByteArray("{}")));
+        m_server->setLimits(limit);
+        m_server->on("POST", "/upload", [](const RecordedRequest &r) {
+            return ScriptedResponse::json(200, QJsonObject{{"size", r.body.size()}});
+        });
 
         QNetworkRequest request;
         request.setRawHeader("X-Filler", headerValue);
@@ -356,6 +373,10 @@ private Q_SLOTS:
         QVERIFY(finish(reply));
         QCOMPARE(status(reply), expected);
         QCOMPARE(m_server->requests().size(), expected == 200 ? 1 : 0);
+        if (expected == 200) {
+            QCOMPARE(QJsonDocument::fromJson(reply->readAll()).object().value("size").toInt(),
+                     body.size());
+        }
 
         QNetworkReply *next = send("POST", "/upload", "{}");
         QVERIFY(finish(next));
@@ -375,11 +396,9 @@ private Q_SLOTS:
             << QByteArray("GET /a HTTP/1.1\r\nConnection: close\r\n\r\n")
             << QList<QByteArray>{"HTTP/1.1 200 OK"} << true;
         QTest::newRow("garbage request line")
-            << QByteArray("HELLO\r\n\r\n") << QList<QByteArray>{"HTTP/1.1 400 Bad Request"}
-            << true;
-        QTest::newRow("folded header")
-            << QByteArray("GET /a HTTP/1.1\r\nX: a\r\n b\r\n\r\n")
-            << QList<QByteArray>{"HTTP/1.1 400 Bad Request"} << true;
+            << QByteArray("HELLO\r\n\r\n") << QList<QByteArray>{"HTTP/1.1 400 Bad Request"} << true;
+        QTest::newRow("folded header") << QByteArray("GET /a HTTP/1.1\r\nX: a\r\n b\r\n\r\n")
+                                       << QList<QByteArray>{"HTTP/1.1 400 Bad Request"} << true;
         QTest::newRow("bad content-length")
             << QByteArray("POST /a HTTP/1.1\r\nContent-Length: -5\r\n\r\n")
             << QList<QByteArray>{"HTTP/1.1 400 Bad Request"} << true;
@@ -480,10 +499,10 @@ private Q_SLOTS:
         QCOMPARE(m_server->openWsConnections(), 0);
 
         // On the wire: a plain 401 answer, no switch of protocols.
-        const Raw answer = raw("GET /api/ws" + query.toUtf8()
-                               + " HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\n"
-                                 "Connection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
-                                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+        const Raw answer = raw("GET /api/ws" + query.toUtf8() +
+                               " HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\n"
+                               "Connection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+                               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
         QVERIFY2(answer.received.startsWith("HTTP/1.1 401 "), answer.received.constData());
         QVERIFY(answer.closedByServer);
         QCOMPARE(m_server->wsHandshakeAttempts(), 2);
