@@ -77,9 +77,9 @@ int main(int argc, char *argv[])
             caFile = server->caFile();
             QList<qint64> ids;
             for (int i = 0; i < clientCount; ++i) {
-                ids.append(server->accounts().createUser(QStringLiteral("1390000%1").arg(i, 4, 10, QLatin1Char('0')),
-                                                         QStringLiteral("bench%1").arg(i),
-                                                         QStringLiteral("bench-pass")));
+                ids.append(server->accounts().createUser(
+                    QStringLiteral("1390000%1").arg(i, 4, 10, QLatin1Char('0')),
+                    QStringLiteral("bench%1").arg(i), QStringLiteral("bench-pass")));
             }
             for (int i = 0; i < clientCount; ++i) {
                 const qint64 a = ids.at(i), b = ids.at((i + 1) % clientCount);
@@ -108,9 +108,11 @@ int main(int argc, char *argv[])
         QNetworkRequest request(QUrl(base + QStringLiteral("/auth/login/password")));
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
         QNetworkReply *reply = c.nam->post(
-            request, QJsonDocument(QJsonObject{{"phone", QStringLiteral("1390000%1").arg(i, 4, 10, QLatin1Char('0'))},
-                                               {"password", "bench-pass"}})
-                         .toJson());
+            request,
+            QJsonDocument(
+                QJsonObject{{"phone", QStringLiteral("1390000%1").arg(i, 4, 10, QLatin1Char('0'))},
+                            {"password", "bench-pass"}})
+                .toJson());
         QObject::connect(reply, &QNetworkReply::finished, [&, reply, i] {
             reply->deleteLater();
             clients[i].token = QJsonDocument::fromJson(reply->readAll())
@@ -142,13 +144,13 @@ int main(int argc, char *argv[])
         QNetworkRequest request(QUrl(base + QStringLiteral("/chats/messages/send")));
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
         request.setRawHeader("Authorization", "Bearer " + c.token.toUtf8());
-        QNetworkReply *reply = c.nam->post(
-            request, QJsonDocument(QJsonObject{{"conversation_id", c.conversation},
-                                               {"recipient_id", ""},
-                                               {"msg_type", "text"},
-                                               {"content", content},
-                                               {"burn_after", 0}})
-                         .toJson(QJsonDocument::Compact));
+        QNetworkReply *reply =
+            c.nam->post(request, QJsonDocument(QJsonObject{{"conversation_id", c.conversation},
+                                                           {"recipient_id", ""},
+                                                           {"msg_type", "text"},
+                                                           {"content", content},
+                                                           {"burn_after", 0}})
+                                     .toJson(QJsonDocument::Compact));
         QObject::connect(reply, &QNetworkReply::finished, [&, reply, index = c.index] {
             reply->deleteLater();
             if (reply->error() != QNetworkReply::NoError) {
@@ -160,21 +162,22 @@ int main(int argc, char *argv[])
 
     for (Client &c : clients) {
         c.ws = std::make_unique<QWebSocket>();
-        QObject::connect(c.ws.get(), &QWebSocket::textMessageReceived,
-                         [&, index = c.index](const QString &text) {
-                             const QJsonObject payload =
-                                 QJsonDocument::fromJson(text.toUtf8()).object().value("payload").toObject();
-                             if (payload.value("sender_id").toString() == clients[index].userId) {
-                                 return; // the sender's own copy
-                             }
-                             const auto it = sentAtNs.constFind(payload.value("content").toString());
-                             if (it != sentAtNs.constEnd()) {
-                                 latenciesMs.append((clock.nsecsElapsed() - *it) / 1e6);
-                                 if (latenciesMs.size() == expected) {
-                                     run.quit();
-                                 }
-                             }
-                         });
+        QObject::connect(
+            c.ws.get(), &QWebSocket::textMessageReceived,
+            [&, index = c.index](const QString &text) {
+                const QJsonObject payload =
+                    QJsonDocument::fromJson(text.toUtf8()).object().value("payload").toObject();
+                if (payload.value("sender_id").toString() == clients[index].userId) {
+                    return; // the sender's own copy
+                }
+                const auto it = sentAtNs.constFind(payload.value("content").toString());
+                if (it != sentAtNs.constEnd()) {
+                    latenciesMs.append((clock.nsecsElapsed() - *it) / 1e6);
+                    if (latenciesMs.size() == expected) {
+                        run.quit();
+                    }
+                }
+            });
         QObject::connect(c.ws.get(), &QWebSocket::connected, [&] {
             if (++wsOpen == clientCount) {
                 clock.start();
@@ -208,7 +211,8 @@ int main(int argc, char *argv[])
     for (Client &c : clients) {
         c.ws->close();
     }
-    QMetaObject::invokeMethod(&serverContext, [&] { delete server; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &serverContext, [&] { delete server; }, Qt::BlockingQueuedConnection);
     serverThread.quit();
     serverThread.wait();
     return latenciesMs.size() == expected ? 0 : 1;

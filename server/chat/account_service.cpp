@@ -39,7 +39,9 @@ QString likePattern(const QString &text)
 
 } // namespace
 
-AccountService::AccountService(ChatContext &context) : m_ctx(context), m_users(context.db) {}
+AccountService::AccountService(ChatContext &context) : m_ctx(context), m_users(context.db)
+{
+}
 
 QString AccountService::phoneOf(const QJsonObject &body)
 {
@@ -79,7 +81,8 @@ QJsonObject AccountService::sendCode(const QJsonObject &body)
         m_ctx.db.scalar(QStringLiteral("SELECT sent_at FROM codes WHERE phone = ? AND purpose = ?"),
                         {phone, purpose});
     if (sentAt.isValid() && now - sentAt.toLongLong() < codeResendMs) {
-        throw ApiError::tooMany(QStringLiteral("please wait 60 seconds before requesting a new code"));
+        throw ApiError::tooMany(
+            QStringLiteral("please wait 60 seconds before requesting a new code"));
     }
     const QString code = secrets::newCode();
     m_ctx.db.run(QStringLiteral("INSERT OR REPLACE INTO codes "
@@ -95,10 +98,10 @@ void AccountService::consumeCode(const QString &phone, const QString &purpose, c
                                  int failureStatus)
 {
     const ApiError invalid{failureStatus, QStringLiteral("invalid code")};
-    QSqlQuery query = m_ctx.db.run(
-        QStringLiteral("SELECT code, expires_at, failed_attempts FROM codes "
-                       "WHERE phone = ? AND purpose = ?"),
-        {phone, purpose});
+    QSqlQuery query =
+        m_ctx.db.run(QStringLiteral("SELECT code, expires_at, failed_attempts FROM codes "
+                                    "WHERE phone = ? AND purpose = ?"),
+                     {phone, purpose});
     if (!query.next()) {
         throw invalid;
     }
@@ -225,8 +228,8 @@ std::optional<Session> AccountService::authenticate(const QString &token)
         return std::nullopt;
     }
     const QByteArray hash = secrets::tokenHash(token);
-    const QVariant userId =
-        m_ctx.db.scalar(QStringLiteral("SELECT user_id FROM sessions WHERE token_hash = ?"), {hash});
+    const QVariant userId = m_ctx.db.scalar(
+        QStringLiteral("SELECT user_id FROM sessions WHERE token_hash = ?"), {hash});
     if (!userId.isValid()) {
         return std::nullopt;
     }
@@ -260,7 +263,8 @@ void AccountService::updateProfile(qint64 userId, const QJsonObject &body)
     }
     Transaction tx(m_ctx.db);
     if (nickname) {
-        m_ctx.db.run(QStringLiteral("UPDATE users SET nickname = ? WHERE id = ?"), {*nickname, userId});
+        m_ctx.db.run(QStringLiteral("UPDATE users SET nickname = ? WHERE id = ?"),
+                     {*nickname, userId});
     }
     if (bio) {
         m_ctx.db.run(QStringLiteral("UPDATE users SET bio = ? WHERE id = ?"), {*bio, userId});
@@ -280,8 +284,9 @@ void AccountService::changePassword(const Session &session, const QJsonObject &b
         throw ApiError::badRequest(QStringLiteral("password too short"));
     }
     const QString stored =
-        m_ctx.db.scalar(QStringLiteral("SELECT password_hash FROM users WHERE id = ?"),
-                        {session.userId})
+        m_ctx.db
+            .scalar(QStringLiteral("SELECT password_hash FROM users WHERE id = ?"),
+                    {session.userId})
             .toString();
     if (!PasswordHasher::verify(oldPassword, stored)) {
         // 403, not 401: the session is fine, and a 401 would sign the client out.
@@ -321,11 +326,11 @@ QJsonArray AccountService::search(qint64 viewerId, const QString &query)
     QJsonArray out;
     for (const UserRow &user : std::as_const(found)) {
         const bool friends = m_users.areFriends(viewerId, user.id);
-        QJsonObject item{{QStringLiteral("id"), ids::make(ids::user, user.id)},
-                         {QStringLiteral("nickname"), user.nickname},
-                         {QStringLiteral("phone"),
-                          UserDirectory::phoneFor(user, friends || user.phone == text)},
-                         {QStringLiteral("is_friend"), friends}};
+        QJsonObject item{
+            {QStringLiteral("id"), ids::make(ids::user, user.id)},
+            {QStringLiteral("nickname"), user.nickname},
+            {QStringLiteral("phone"), UserDirectory::phoneFor(user, friends || user.phone == text)},
+            {QStringLiteral("is_friend"), friends}};
         if (!user.avatarUrl.isEmpty()) {
             item.insert(QStringLiteral("avatar"), user.avatarUrl);
         }

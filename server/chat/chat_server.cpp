@@ -218,8 +218,10 @@ struct ChatServer::Impl {
         if (type == QStringLiteral("ping")) {
             socket->sendTextMessage(QStringLiteral(R"({"type":"pong"})"));
         } else if (type == QStringLiteral("typing")) {
-            const QString conversationId = idValueText(
-                frame.value(QStringLiteral("payload")).toObject().value(QStringLiteral("conversation_id")));
+            const QString conversationId =
+                idValueText(frame.value(QStringLiteral("payload"))
+                                .toObject()
+                                .value(QStringLiteral("conversation_id")));
             try {
                 conversations->typing(peer->userId, conversationId);
             } catch (const std::exception &error) {
@@ -273,20 +275,18 @@ bool ChatServer::start(QString *error)
         *error = QStringLiteral("cannot create the data folder %1").arg(dataDir);
         return false;
     }
-    QFile::setPermissions(dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                       QFileDevice::ExeOwner);
+    QFile::setPermissions(dataDir,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     try {
         d->db = std::make_unique<Database>(QDir(dataDir).filePath(QStringLiteral("corvella.db")));
     } catch (const DatabaseError &e) {
         *error = QString::fromUtf8(e.what());
         return false;
     }
-    d->ctx = std::make_unique<ChatContext>(
-        ChatContext{*d->db, d->options.clock,
-                    [this](const QList<qint64> &users, const QJsonObject &frame) {
-                        d->notify(users, frame);
-                    },
-                    PasswordHasher(d->options.passwordIterations)});
+    d->ctx = std::make_unique<ChatContext>(ChatContext{
+        *d->db, d->options.clock,
+        [this](const QList<qint64> &users, const QJsonObject &frame) { d->notify(users, frame); },
+        PasswordHasher(d->options.passwordIterations)});
     d->accounts = std::make_unique<AccountService>(*d->ctx);
     d->friends = std::make_unique<FriendService>(*d->ctx);
     d->conversations = std::make_unique<ConversationService>(*d->ctx);

@@ -27,16 +27,16 @@ ConversationService::ConversationService(ChatContext &context)
 QJsonObject ConversationService::messageJson(QSqlQuery &row) const
 {
     const bool recalled = row.value(10).toBool();
-    QJsonObject out{
-        {QStringLiteral("id"), ids::make(ids::message, row.value(0).toLongLong())},
-        {QStringLiteral("conversation_id"), ids::make(ids::conversation, row.value(1).toLongLong())},
-        {QStringLiteral("sender_id"), ids::make(ids::user, row.value(2).toLongLong())},
-        {QStringLiteral("sender_name"), row.value(3).toString()},
-        {QStringLiteral("msg_type"), row.value(5).toString()},
-        {QStringLiteral("content"), recalled ? QString() : row.value(6).toString()},
-        {QStringLiteral("created_at"), isoUtc(row.value(7).toLongLong())},
-        {QStringLiteral("burn_after"), row.value(8).toLongLong()},
-        {QStringLiteral("is_recalled"), recalled}};
+    QJsonObject out{{QStringLiteral("id"), ids::make(ids::message, row.value(0).toLongLong())},
+                    {QStringLiteral("conversation_id"),
+                     ids::make(ids::conversation, row.value(1).toLongLong())},
+                    {QStringLiteral("sender_id"), ids::make(ids::user, row.value(2).toLongLong())},
+                    {QStringLiteral("sender_name"), row.value(3).toString()},
+                    {QStringLiteral("msg_type"), row.value(5).toString()},
+                    {QStringLiteral("content"), recalled ? QString() : row.value(6).toString()},
+                    {QStringLiteral("created_at"), isoUtc(row.value(7).toLongLong())},
+                    {QStringLiteral("burn_after"), row.value(8).toLongLong()},
+                    {QStringLiteral("is_recalled"), recalled}};
     if (!row.value(4).toString().isEmpty()) {
         out.insert(QStringLiteral("sender_avatar"), row.value(4).toString());
     }
@@ -135,10 +135,10 @@ qint64 ConversationService::openDirect(qint64 a, qint64 b)
     }
     const qint64 now = m_ctx.now();
     Transaction tx(m_ctx.db);
-    QSqlQuery insert = m_ctx.db.run(
-        QStringLiteral("INSERT INTO conversations (is_group, direct_key, created_at, "
-                       "last_activity) VALUES (0, ?, ?, ?)"),
-        {QStringLiteral("%1:%2").arg(qMin(a, b)).arg(qMax(a, b)), now, now});
+    QSqlQuery insert =
+        m_ctx.db.run(QStringLiteral("INSERT INTO conversations (is_group, direct_key, created_at, "
+                                    "last_activity) VALUES (0, ?, ?, ?)"),
+                     {QStringLiteral("%1:%2").arg(qMin(a, b)).arg(qMax(a, b)), now, now});
     const qint64 id = m_ctx.db.lastInsertId(insert);
     m_ctx.db.run(QStringLiteral("INSERT INTO members (conversation_id, user_id, joined_at) "
                                 "VALUES (?, ?, ?), (?, ?, ?)"),
@@ -180,10 +180,10 @@ QJsonArray ConversationService::messages(qint64 userId, const QString &conversat
         }
         before = *row;
     }
-    QSqlQuery query = m_ctx.db.run(kMessageColumns +
-                                       QStringLiteral("WHERE m.conversation_id = ? AND m.id < ? "
+    QSqlQuery query =
+        m_ctx.db.run(kMessageColumns + QStringLiteral("WHERE m.conversation_id = ? AND m.id < ? "
                                                       "ORDER BY m.id DESC LIMIT ?"),
-                                   {member.conversationId, before, limit});
+                     {member.conversationId, before, limit});
     QList<QJsonObject> newestFirst;
     while (query.next()) {
         newestFirst.append(messageJson(query));
@@ -198,10 +198,11 @@ QJsonArray ConversationService::messages(qint64 userId, const QString &conversat
 void ConversationService::markRead(qint64 userId, const QString &conversationId)
 {
     const MemberRow member = m_members.resolve(userId, conversationId);
-    m_ctx.db.run(QStringLiteral("UPDATE members SET last_read_message_id = "
-                                "(SELECT COALESCE(MAX(id), 0) FROM messages WHERE conversation_id = ?) "
-                                "WHERE conversation_id = ? AND user_id = ?"),
-                 {member.conversationId, member.conversationId, userId});
+    m_ctx.db.run(
+        QStringLiteral("UPDATE members SET last_read_message_id = "
+                       "(SELECT COALESCE(MAX(id), 0) FROM messages WHERE conversation_id = ?) "
+                       "WHERE conversation_id = ? AND user_id = ?"),
+        {member.conversationId, member.conversationId, userId});
 }
 
 qint64 ConversationService::insertMessage(qint64 conversationId, qint64 senderId,
@@ -225,7 +226,8 @@ qint64 ConversationService::insertMessage(qint64 conversationId, qint64 senderId
 QJsonObject ConversationService::send(qint64 userId, const QJsonObject &body)
 {
     const JsonInput in(body);
-    const QString conversationText = in.idText(QStringLiteral("conversation_id")).value_or(QString());
+    const QString conversationText =
+        in.idText(QStringLiteral("conversation_id")).value_or(QString());
     const QString recipientText = in.idText(QStringLiteral("recipient_id")).value_or(QString());
     const QString type =
         in.optionalText(QStringLiteral("msg_type"), 16).value_or(QStringLiteral("text"));
@@ -236,8 +238,8 @@ QJsonObject ConversationService::send(qint64 userId, const QJsonObject &body)
     if (content.trimmed().isEmpty()) {
         throw ApiError::badRequest(QStringLiteral("content required"));
     }
-    const qint64 burnAfter = in.integer(QStringLiteral("burn_after"), 0, maxBurnAfterSeconds)
-                                 .value_or(0);
+    const qint64 burnAfter =
+        in.integer(QStringLiteral("burn_after"), 0, maxBurnAfterSeconds).value_or(0);
 
     // The conversation named, or else the one-to-one with the recipient (a chat opened from
     // the friends list before its conversation existed names the user in both members).
@@ -249,11 +251,11 @@ QJsonObject ConversationService::send(qint64 userId, const QJsonObject &body)
         if (!ids::parse(ids::user, other)) {
             throw ApiError::badRequest(QStringLiteral("conversation_id required"));
         }
-        const qint64 id = ids::parse(ids::conversation,
-                                     getOrCreate(userId, other)
-                                         .value(QStringLiteral("conversation_id"))
-                                         .toString())
-                              .value();
+        const qint64 id =
+            ids::parse(
+                ids::conversation,
+                getOrCreate(userId, other).value(QStringLiteral("conversation_id")).toString())
+                .value();
         member = m_members.find(id, userId);
     }
     const qint64 now = m_ctx.now();
@@ -266,7 +268,8 @@ QJsonObject ConversationService::send(qint64 userId, const QJsonObject &body)
         QStringLiteral("INSERT INTO messages (conversation_id, sender_id, msg_type, content, "
                        "created_at, burn_after, expires_at) VALUES (?, ?, ?, ?, ?, ?, ?)"),
         {member->conversationId, userId, type, content, now, burnAfter,
-         burnAfter > 0 ? QVariant(now + burnAfter * 1000) : QVariant(QMetaType(QMetaType::LongLong))});
+         burnAfter > 0 ? QVariant(now + burnAfter * 1000)
+                       : QVariant(QMetaType(QMetaType::LongLong))});
     const qint64 messageId = m_ctx.db.lastInsertId(insert);
     m_ctx.db.run(QStringLiteral("UPDATE conversations SET last_activity = ? WHERE id = ?"),
                  {now, member->conversationId});
@@ -280,17 +283,19 @@ QJsonObject ConversationService::send(qint64 userId, const QJsonObject &body)
     const QJsonObject message = messageJson(row);
     row.finish();
 
-    QJsonObject payload{{QStringLiteral("conversation_id"), message.value(QStringLiteral("conversation_id"))},
-                        {QStringLiteral("message_id"), message.value(QStringLiteral("id"))},
-                        {QStringLiteral("content"), content},
-                        {QStringLiteral("sender_id"), message.value(QStringLiteral("sender_id"))},
-                        {QStringLiteral("sender_name"), message.value(QStringLiteral("sender_name"))},
-                        {QStringLiteral("msg_type"), type},
-                        {QStringLiteral("created_at"), message.value(QStringLiteral("created_at"))},
-                        {QStringLiteral("burn_after"), burnAfter},
-                        {QStringLiteral("is_group"), member->isGroup}};
+    QJsonObject payload{
+        {QStringLiteral("conversation_id"), message.value(QStringLiteral("conversation_id"))},
+        {QStringLiteral("message_id"), message.value(QStringLiteral("id"))},
+        {QStringLiteral("content"), content},
+        {QStringLiteral("sender_id"), message.value(QStringLiteral("sender_id"))},
+        {QStringLiteral("sender_name"), message.value(QStringLiteral("sender_name"))},
+        {QStringLiteral("msg_type"), type},
+        {QStringLiteral("created_at"), message.value(QStringLiteral("created_at"))},
+        {QStringLiteral("burn_after"), burnAfter},
+        {QStringLiteral("is_group"), member->isGroup}};
     if (message.contains(QStringLiteral("sender_avatar"))) {
-        payload.insert(QStringLiteral("sender_avatar"), message.value(QStringLiteral("sender_avatar")));
+        payload.insert(QStringLiteral("sender_avatar"),
+                       message.value(QStringLiteral("sender_avatar")));
     }
     // The sender's own connections get it too: a REST request names no connection, so the
     // sender's other devices learn of the message this way, and the sending client drops the
@@ -324,9 +329,9 @@ QJsonObject ConversationService::recall(qint64 userId, const QString &messageId)
     if (senderId != userId) {
         throw ApiError::forbidden(QStringLiteral("only the sender can recall a message"));
     }
-    const QJsonObject result{{QStringLiteral("message_id"), messageId},
-                             {QStringLiteral("conversation_id"),
-                              ids::make(ids::conversation, conversationId)}};
+    const QJsonObject result{
+        {QStringLiteral("message_id"), messageId},
+        {QStringLiteral("conversation_id"), ids::make(ids::conversation, conversationId)}};
     if (recalled) {
         return result;
     }

@@ -208,7 +208,8 @@ Transaction::~Transaction()
             try {
                 m_db.run(QStringLiteral("ROLLBACK"));
             } catch (const DatabaseError &) {
-                // Nothing more to do: SQLite has already rolled back on the failure that got us here.
+                // Nothing more to do: SQLite has already rolled back on the failure that got us
+                // here.
             }
         }
     }

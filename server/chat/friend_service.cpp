@@ -7,14 +7,17 @@
 
 namespace corvella::server::chat {
 
-FriendService::FriendService(ChatContext &context) : m_ctx(context), m_users(context.db) {}
+FriendService::FriendService(ChatContext &context) : m_ctx(context), m_users(context.db)
+{
+}
 
 void FriendService::befriend(qint64 a, qint64 b)
 {
     const qint64 now = m_ctx.now();
-    m_ctx.db.run(QStringLiteral("INSERT OR IGNORE INTO friendships (user_id, friend_id, created_at) "
-                                "VALUES (?, ?, ?), (?, ?, ?)"),
-                 {a, b, now, b, a, now});
+    m_ctx.db.run(
+        QStringLiteral("INSERT OR IGNORE INTO friendships (user_id, friend_id, created_at) "
+                       "VALUES (?, ?, ?), (?, ?, ?)"),
+        {a, b, now, b, a, now});
 }
 
 void FriendService::accept(qint64 requestId, qint64 fromId, qint64 toId)
@@ -54,7 +57,8 @@ QJsonObject FriendService::sendRequest(qint64 fromId, const QJsonObject &body)
     if (theirs.isValid()) {
         accept(theirs.toLongLong(), target.id, fromId);
         tx.commit();
-        const QJsonObject payload{{QStringLiteral("request_id"), ids::make(ids::request, theirs.toLongLong())}};
+        const QJsonObject payload{
+            {QStringLiteral("request_id"), ids::make(ids::request, theirs.toLongLong())}};
         m_ctx.send({target.id, fromId}, QStringLiteral("friend_accepted"), payload);
         return QJsonObject{{QStringLiteral("id"), ids::make(ids::request, theirs.toLongLong())},
                            {QStringLiteral("status"), QStringLiteral("accepted")}};

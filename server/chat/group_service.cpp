@@ -38,10 +38,11 @@ MemberRow GroupService::requireMember(qint64 userId, const QString &groupId)
 {
     const auto row = ids::parse(ids::conversation, groupId);
     const bool exists =
-        row && m_ctx.db
-                   .scalar(QStringLiteral("SELECT 1 FROM conversations WHERE id = ? AND is_group = 1"),
-                           {*row})
-                   .isValid();
+        row &&
+        m_ctx.db
+            .scalar(QStringLiteral("SELECT 1 FROM conversations WHERE id = ? AND is_group = 1"),
+                    {*row})
+            .isValid();
     if (!exists) {
         throw ApiError::notFound(QStringLiteral("group not found"));
     }
@@ -120,7 +121,8 @@ void GroupService::update(qint64 userId, const QString &groupId, const QJsonObje
         throw ApiError::badRequest(QStringLiteral("name required"));
     }
     if (!isManager(me)) {
-        throw ApiError::forbidden(QStringLiteral("only the owner or an admin can change the group"));
+        throw ApiError::forbidden(
+            QStringLiteral("only the owner or an admin can change the group"));
     }
     Transaction tx(m_ctx.db);
     if (name) {
@@ -132,8 +134,9 @@ void GroupService::update(qint64 userId, const QString &groupId, const QJsonObje
                      {*announcement, me.conversationId});
     }
     if (disablePrivate) {
-        m_ctx.db.run(QStringLiteral("UPDATE conversations SET disable_private_chat = ? WHERE id = ?"),
-                     {*disablePrivate ? 1 : 0, me.conversationId});
+        m_ctx.db.run(
+            QStringLiteral("UPDATE conversations SET disable_private_chat = ? WHERE id = ?"),
+            {*disablePrivate ? 1 : 0, me.conversationId});
     }
     tx.commit();
 }
@@ -175,10 +178,11 @@ GroupMembers GroupService::members(qint64 userId, const QString &groupId)
         {me.conversationId});
     while (rows.next()) {
         const bool muted = !rows.value(4).isNull() && rows.value(4).toLongLong() > now;
-        QJsonObject item{{QStringLiteral("user_id"), ids::make(ids::user, rows.value(0).toLongLong())},
-                         {QStringLiteral("nickname"), rows.value(1).toString()},
-                         {QStringLiteral("role"), rows.value(3).toString()},
-                         {QStringLiteral("is_muted"), muted}};
+        QJsonObject item{
+            {QStringLiteral("user_id"), ids::make(ids::user, rows.value(0).toLongLong())},
+            {QStringLiteral("nickname"), rows.value(1).toString()},
+            {QStringLiteral("role"), rows.value(3).toString()},
+            {QStringLiteral("is_muted"), muted}};
         if (muted && rows.value(4).toLongLong() != std::numeric_limits<qint64>::max()) {
             item.insert(QStringLiteral("muted_until"), isoUtc(rows.value(4).toLongLong()));
         }
@@ -248,8 +252,8 @@ void GroupService::mute(qint64 userId, const QString &groupId, const QString &ta
     if (!mayManage(me, target)) {
         throw ApiError::forbidden(QStringLiteral("not allowed to mute this member"));
     }
-    const qint64 until = *minutes == 0 ? std::numeric_limits<qint64>::max()
-                                        : m_ctx.now() + *minutes * 60 * 1000;
+    const qint64 until =
+        *minutes == 0 ? std::numeric_limits<qint64>::max() : m_ctx.now() + *minutes * 60 * 1000;
     m_ctx.db.run(QStringLiteral("UPDATE members SET muted_until = ? "
                                 "WHERE conversation_id = ? AND user_id = ?"),
                  {until, me.conversationId, target.userId});
@@ -270,8 +274,9 @@ void GroupService::setRole(qint64 userId, const QString &groupId, const QString 
     if (target.role == kOwner) {
         throw ApiError::forbidden(QStringLiteral("the owner's role cannot be changed"));
     }
-    m_ctx.db.run(QStringLiteral("UPDATE members SET role = ? WHERE conversation_id = ? AND user_id = ?"),
-                 {*promote ? kAdmin : kMember, me.conversationId, target.userId});
+    m_ctx.db.run(
+        QStringLiteral("UPDATE members SET role = ? WHERE conversation_id = ? AND user_id = ?"),
+        {*promote ? kAdmin : kMember, me.conversationId, target.userId});
 }
 
 void GroupService::transfer(qint64 userId, const QString &groupId, const QJsonObject &body)

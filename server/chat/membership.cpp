@@ -7,11 +7,11 @@ namespace corvella::server::chat {
 
 std::optional<MemberRow> Membership::find(qint64 conversationId, qint64 userId)
 {
-    QSqlQuery query = m_db.run(
-        QStringLiteral("SELECT c.is_group, m.role, m.muted_until FROM members m "
-                       "JOIN conversations c ON c.id = m.conversation_id "
-                       "WHERE m.conversation_id = ? AND m.user_id = ?"),
-        {conversationId, userId});
+    QSqlQuery query =
+        m_db.run(QStringLiteral("SELECT c.is_group, m.role, m.muted_until FROM members m "
+                                "JOIN conversations c ON c.id = m.conversation_id "
+                                "WHERE m.conversation_id = ? AND m.user_id = ?"),
+                 {conversationId, userId});
     if (!query.next()) {
         return std::nullopt;
     }
@@ -24,9 +24,8 @@ std::optional<MemberRow> Membership::find(qint64 conversationId, qint64 userId)
 
 QList<qint64> Membership::memberIds(qint64 conversationId)
 {
-    QSqlQuery query =
-        m_db.run(QStringLiteral("SELECT user_id FROM members WHERE conversation_id = ?"),
-                 {conversationId});
+    QSqlQuery query = m_db.run(
+        QStringLiteral("SELECT user_id FROM members WHERE conversation_id = ?"), {conversationId});
     QList<qint64> out;
     while (query.next()) {
         out.append(query.value(0).toLongLong());

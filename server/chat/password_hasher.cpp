@@ -22,7 +22,9 @@ QByteArray derive(const QString &password, const QByteArray &salt, int iteration
 
 } // namespace
 
-PasswordHasher::PasswordHasher(int iterations) : m_iterations(iterations) {}
+PasswordHasher::PasswordHasher(int iterations) : m_iterations(iterations)
+{
+}
 
 QString PasswordHasher::hash(const QString &password) const
 {

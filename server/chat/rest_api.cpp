@@ -54,7 +54,8 @@ void addRestRoutes(RestRouter &r, const RestServices &s)
         return ok();
     });
     r.add("GET", QStringLiteral("/users/search"), A::SignedIn, [services](RestCall &c) {
-        return RestReply::data(services.accounts.search(c.session.userId, c.queryValue(QStringLiteral("q"))));
+        return RestReply::data(
+            services.accounts.search(c.session.userId, c.queryValue(QStringLiteral("q"))));
     });
 
     // Friends
@@ -94,8 +95,7 @@ void addRestRoutes(RestRouter &r, const RestServices &s)
                   }
               }
               return RestReply::data(services.conversations.messages(
-                  c.session.userId, c.params.at(0), limit,
-                  c.queryValue(QStringLiteral("before"))));
+                  c.session.userId, c.params.at(0), limit, c.queryValue(QStringLiteral("before"))));
           });
     r.add("PUT", QStringLiteral("/chats/conversations/{}/read"), A::SignedIn,
           [services](RestCall &c) {

@@ -16,8 +16,7 @@ std::optional<UserRow> readRow(QSqlQuery &query)
         return std::nullopt;
     }
     return UserRow{query.value(0).toLongLong(), query.value(1).toString(),
-                   query.value(2).toString(), query.value(3).toString(),
-                   query.value(4).toString()};
+                   query.value(2).toString(), query.value(3).toString(), query.value(4).toString()};
 }
 
 } // namespace

@@ -52,8 +52,8 @@ public:
     }
     bool waitConnected()
     {
-        return QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::ConnectedState; },
-                               10000);
+        return QTest::qWaitFor(
+            [this] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 10000);
     }
     bool waitClosed()
     {
@@ -64,7 +64,7 @@ public:
     QJsonObject waitFrame(const QString &type, int timeoutMs = 5000)
     {
         QJsonObject found;
-        QTest::qWaitFor(
+        static_cast<void>(QTest::qWaitFor(
             [&] {
                 for (const QJsonObject &frame : std::as_const(m_frames)) {
                     if (frame.value(QStringLiteral("type")).toString() == type) {
@@ -74,7 +74,7 @@ public:
                 }
                 return false;
             },
-            timeoutMs);
+            timeoutMs));
         return found;
     }
     int count(const QString &type) const
@@ -87,7 +87,8 @@ public:
     }
     void send(const QJsonObject &frame)
     {
-        m_socket.sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+        m_socket.sendTextMessage(
+            QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
     }
     QWebSocket &socket() { return m_socket; }
     QList<QJsonObject> &frames() { return m_frames; }
@@ -198,8 +199,9 @@ public:
 
     QString directConversation(const Account &a, const Account &b)
     {
-        return call("GET", QStringLiteral("/chats/conversations/get-or-create?recipient_id=") + b.id,
-                    {}, a.token)
+        return call("GET",
+                    QStringLiteral("/chats/conversations/get-or-create?recipient_id=") + b.id, {},
+                    a.token)
             .data()
             .toObject()
             .value(QStringLiteral("conversation_id"))

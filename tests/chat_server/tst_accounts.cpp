@@ -24,8 +24,10 @@ private Q_SLOTS:
         QVERIFY(QRegularExpression("^[A-Za-z0-9_-]+$").match(alice.token).hasMatch());
 
         const Reply login = f.call("POST", "/auth/login/password",
-                                   {{"phone", "13900000001"}, {"password", "pass-word-1"},
-                                    {"device_id", "d"}, {"platform", "web"}});
+                                   {{"phone", "13900000001"},
+                                    {"password", "pass-word-1"},
+                                    {"device_id", "d"},
+                                    {"platform", "web"}});
         QCOMPARE(login.status, 200);
         const QJsonObject data = login.data().toObject();
         QCOMPARE(data.value("user_id").toString(), alice.id);
@@ -75,25 +77,27 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("msg");
 
-        QTest::newRow("unknown phone") << QByteArray("POST") << "/auth/login/password"
-                                       << QJsonObject{{"phone", "13900000099"}, {"password", "x"}}
-                                       << 401 << "user not found";
-        QTest::newRow("wrong password") << QByteArray("POST") << "/auth/login/password"
-                                        << QJsonObject{{"phone", "13900000001"}, {"password", "nope"}}
-                                        << 401 << "incorrect password";
-        QTest::newRow("wrong code") << QByteArray("POST") << "/auth/login/code"
-                                    << QJsonObject{{"phone", "13900000001"}, {"code", "000000"}}
-                                    << 401 << "invalid code";
-        QTest::newRow("registered twice") << QByteArray("POST") << "/auth/send-code"
-                                          << QJsonObject{{"phone", "13900000001"}, {"purpose", "register"}}
-                                          << 409 << "phone already registered";
+        QTest::newRow("unknown phone")
+            << QByteArray("POST") << "/auth/login/password"
+            << QJsonObject{{"phone", "13900000099"}, {"password", "x"}} << 401 << "user not found";
+        QTest::newRow("wrong password")
+            << QByteArray("POST") << "/auth/login/password"
+            << QJsonObject{{"phone", "13900000001"}, {"password", "nope"}} << 401
+            << "incorrect password";
+        QTest::newRow("wrong code")
+            << QByteArray("POST") << "/auth/login/code"
+            << QJsonObject{{"phone", "13900000001"}, {"code", "000000"}} << 401 << "invalid code";
+        QTest::newRow("registered twice")
+            << QByteArray("POST") << "/auth/send-code"
+            << QJsonObject{{"phone", "13900000001"}, {"purpose", "register"}} << 409
+            << "phone already registered";
         QTest::newRow("no token") << QByteArray("GET") << "/chats/conversations" << QJsonObject{}
                                   << 401 << "missing token";
-        QTest::newRow("unknown route") << QByteArray("GET") << "/nothing/here" << QJsonObject{}
-                                       << 404 << "not found";
-        QTest::newRow("bad phone") << QByteArray("POST") << "/auth/send-code"
-                                   << QJsonObject{{"phone", "12ab"}, {"purpose", "login"}} << 400
-                                   << "invalid phone";
+        QTest::newRow("unknown route")
+            << QByteArray("GET") << "/nothing/here" << QJsonObject{} << 404 << "not found";
+        QTest::newRow("bad phone")
+            << QByteArray("POST") << "/auth/send-code"
+            << QJsonObject{{"phone", "12ab"}, {"purpose", "login"}} << 400 << "invalid phone";
     }
     void errorStatusesTheClientMaps()
     {
@@ -123,8 +127,8 @@ private Q_SLOTS:
         f.registerUser("13900000001", "Alice");
         QVERIFY(!f.sendCode("13900000001", "login").isEmpty());
         f.nowMs += 59'000;
-        const Reply again = f.call("POST", "/auth/send-code",
-                                   {{"phone", "13900000001"}, {"purpose", "login"}});
+        const Reply again =
+            f.call("POST", "/auth/send-code", {{"phone", "13900000001"}, {"purpose", "login"}});
         QCOMPARE(again.status, 429);
         QVERIFY(again.msg().contains("please wait"));
         f.nowMs += 1'000;
@@ -176,8 +180,9 @@ private Q_SLOTS:
                          .status,
                      401);
         }
-        QCOMPARE(f.call("POST", "/auth/login/code", {{"phone", "13900000001"}, {"code", code}}).status,
-                 401);
+        QCOMPARE(
+            f.call("POST", "/auth/login/code", {{"phone", "13900000001"}, {"code", code}}).status,
+            401);
     }
 
     void logoutRevokesOnlyThatToken()
@@ -262,9 +267,9 @@ private Q_SLOTS:
         QTest::newRow("broken JSON") << QByteArray("{\"phone\":") << 400;
         QTest::newRow("array") << QByteArray("[1,2]") << 400;
         QTest::newRow("phone as object") << QByteArray(R"({"phone":{}})") << 400;
-        QTest::newRow("huge password") << QByteArray(R"({"phone":"13900000001","password":")") +
-                                              QByteArray(2000, 'a') + "\"}"
-                                       << 400;
+        QTest::newRow("huge password")
+            << QByteArray(R"({"phone":"13900000001","password":")") + QByteArray(2000, 'a') + "\"}"
+            << 400;
         QTest::newRow("over 64 KiB") << QByteArray(70 * 1024, ' ') << 413;
     }
     void malformedAndOversizedInput()

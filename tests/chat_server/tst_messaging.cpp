@@ -14,8 +14,10 @@ class MessagingTest : public QObject {
     };
     static Trio trio(ChatFixture &f)
     {
-        Trio t{f.registerUser("13900000001", "Alice"), f.registerUser("13900000002", "Bob"),
-               f.registerUser("13900000003", "Carol"), {}};
+        Trio t{f.registerUser("13900000001", "Alice"),
+               f.registerUser("13900000002", "Bob"),
+               f.registerUser("13900000003", "Carol"),
+               {}};
         f.befriend(t.alice, t.bob);
         t.conversation = f.directConversation(t.alice, t.bob);
         return t;
@@ -32,10 +34,12 @@ private Q_SLOTS:
                                   t.carol.token);
         QCOMPARE(read.status, 403);
         QCOMPARE(f.sendMessage(t.carol, t.conversation, "intrude").status, 403);
-        QCOMPARE(f.call("PUT", "/chats/conversations/" + t.conversation + "/read", {}, t.carol.token)
-                     .status,
-                 403);
-        QCOMPARE(f.call("GET", "/chats/conversations/c999/messages", {}, t.alice.token).status, 404);
+        QCOMPARE(
+            f.call("PUT", "/chats/conversations/" + t.conversation + "/read", {}, t.carol.token)
+                .status,
+            403);
+        QCOMPARE(f.call("GET", "/chats/conversations/c999/messages", {}, t.alice.token).status,
+                 404);
         QCOMPARE(f.messages(t.bob, t.conversation).size(), 1);
     }
 
@@ -43,14 +47,15 @@ private Q_SLOTS:
     {
         ChatFixture f;
         const Trio t = trio(f);
-        const Reply r = f.call("GET", "/chats/conversations/get-or-create?recipient_id=" + t.carol.id,
-                               {}, t.alice.token);
+        const Reply r =
+            f.call("GET", "/chats/conversations/get-or-create?recipient_id=" + t.carol.id, {},
+                   t.alice.token);
         QCOMPARE(r.status, 403);
         QCOMPARE(f.directConversation(t.bob, t.alice), t.conversation); // same one both ways
-        QCOMPARE(f.call("GET", "/chats/conversations/get-or-create?recipient_id=u999", {},
-                        t.alice.token)
-                     .status,
-                 404);
+        QCOMPARE(
+            f.call("GET", "/chats/conversations/get-or-create?recipient_id=u999", {}, t.alice.token)
+                .status,
+            404);
     }
 
     void messageListIsNewestTwentyOldestFirst()
@@ -59,8 +64,9 @@ private Q_SLOTS:
         const Trio t = trio(f);
         for (int i = 0; i < 25; ++i) {
             f.nowMs += 1000;
-            QCOMPARE(f.sendMessage(i % 2 ? t.bob : t.alice, t.conversation, QString::number(i)).status,
-                     200);
+            QCOMPARE(
+                f.sendMessage(i % 2 ? t.bob : t.alice, t.conversation, QString::number(i)).status,
+                200);
         }
         const QJsonArray list = f.messages(t.alice, t.conversation);
         QCOMPARE(list.size(), 20);
@@ -117,8 +123,9 @@ private Q_SLOTS:
         const QString id =
             f.sendMessage(t.alice, t.conversation, "x").data().toObject().value("id").toString();
         QCOMPARE(f.call("PUT", "/chats/messages/" + id + "/recall", {}, t.carol.token).status, 404);
-        QCOMPARE(f.call("PUT", "/chats/messages/temp_1700000000000/recall", {}, t.alice.token).status,
-                 404);
+        QCOMPARE(
+            f.call("PUT", "/chats/messages/temp_1700000000000/recall", {}, t.alice.token).status,
+            404);
     }
 
     void burnAfterExpiresAndDeletes()
@@ -207,7 +214,11 @@ private Q_SLOTS:
             f.sendMessage(t.alice, t.conversation, "m" + QString::number(i));
         }
         auto tile = [&](const Account &who) {
-            return f.call("GET", "/chats/conversations", {}, who.token).data().toArray().at(0).toObject();
+            return f.call("GET", "/chats/conversations", {}, who.token)
+                .data()
+                .toArray()
+                .at(0)
+                .toObject();
         };
         const QJsonObject bobs = tile(t.bob);
         QCOMPARE(bobs.value("unread_count").toInt(), 3);
@@ -228,15 +239,17 @@ private Q_SLOTS:
         const Account alice = f.registerUser("13900000001", "Alice");
         const Account bob = f.registerUser("13900000002", "Bob");
         const Account carol = f.registerUser("13900000003", "Carol");
-        QCOMPARE(f.call("POST", "/users/friends/request", {{"friend_id", alice.id}}, alice.token).status,
-                 400);
-        const Reply sent = f.call("POST", "/users/friends/request",
-                                  {{"friend_id", bob.id}, {"request_msg", "你好，我想加你为好友"}},
-                                  alice.token);
+        QCOMPARE(
+            f.call("POST", "/users/friends/request", {{"friend_id", alice.id}}, alice.token).status,
+            400);
+        const Reply sent =
+            f.call("POST", "/users/friends/request",
+                   {{"friend_id", bob.id}, {"request_msg", "你好，我想加你为好友"}}, alice.token);
         QCOMPARE(sent.status, 200);
         // Asking again does not pile up requests.
-        QCOMPARE(f.call("POST", "/users/friends/request", {{"friend_id", bob.id}}, alice.token).status,
-                 200);
+        QCOMPARE(
+            f.call("POST", "/users/friends/request", {{"friend_id", bob.id}}, alice.token).status,
+            200);
         const QJsonArray pending =
             f.call("GET", "/users/friends?status=pending", {}, bob.token).data().toArray();
         QCOMPARE(pending.size(), 1);
@@ -247,32 +260,38 @@ private Q_SLOTS:
                         carol.token)
                      .status,
                  404);
-        QCOMPARE(f.call("PUT", "/users/friends/request/" + requestId, {{"action", "maybe"}}, bob.token)
-                     .status,
-                 400);
-        QCOMPARE(f.call("PUT", "/users/friends/request/" + requestId, {{"action", "accept"}}, bob.token)
-                     .status,
-                 200);
-        QCOMPARE(f.call("PUT", "/users/friends/request/" + requestId, {{"action", "reject"}}, bob.token)
-                     .status,
-                 409);
-        const QJsonArray friends = f.call("GET", "/users/friends", {}, alice.token).data().toArray();
+        QCOMPARE(
+            f.call("PUT", "/users/friends/request/" + requestId, {{"action", "maybe"}}, bob.token)
+                .status,
+            400);
+        QCOMPARE(
+            f.call("PUT", "/users/friends/request/" + requestId, {{"action", "accept"}}, bob.token)
+                .status,
+            200);
+        QCOMPARE(
+            f.call("PUT", "/users/friends/request/" + requestId, {{"action", "reject"}}, bob.token)
+                .status,
+            409);
+        const QJsonArray friends =
+            f.call("GET", "/users/friends", {}, alice.token).data().toArray();
         QCOMPARE(friends.size(), 1);
         QCOMPARE(friends.at(0).toObject().value("friend_id").toString(), bob.id);
         QCOMPARE(friends.at(0).toObject().value("phone").toString(), bob.phone);
-        QCOMPARE(f.call("POST", "/users/friends/request", {{"friend_id", bob.id}}, alice.token).status,
-                 409);
+        QCOMPARE(
+            f.call("POST", "/users/friends/request", {{"friend_id", bob.id}}, alice.token).status,
+            409);
 
         // Rejected: no friendship; a request back to someone who asked first is agreement.
-        const QString toCarol = f.call("POST", "/users/friends/request", {{"friend_id", carol.id}},
-                                       alice.token)
-                                    .data()
-                                    .toObject()
-                                    .value("id")
-                                    .toString();
-        QCOMPARE(f.call("PUT", "/users/friends/request/" + toCarol, {{"action", "reject"}}, carol.token)
-                     .status,
-                 200);
+        const QString toCarol =
+            f.call("POST", "/users/friends/request", {{"friend_id", carol.id}}, alice.token)
+                .data()
+                .toObject()
+                .value("id")
+                .toString();
+        QCOMPARE(
+            f.call("PUT", "/users/friends/request/" + toCarol, {{"action", "reject"}}, carol.token)
+                .status,
+            200);
         QCOMPARE(f.call("GET", "/users/friends", {}, carol.token).data().toArray().size(), 0);
         f.call("POST", "/users/friends/request", {{"friend_id", carol.id}}, bob.token);
         QCOMPARE(f.call("POST", "/users/friends/request", {{"friend_id", bob.id}}, carol.token)

@@ -51,8 +51,11 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(f.server().openWsConnections(), 4);
 
-        const QString id =
-            f.sendMessage(alice, conversation, "hello bob").data().toObject().value("id").toString();
+        const QString id = f.sendMessage(alice, conversation, "hello bob")
+                               .data()
+                               .toObject()
+                               .value("id")
+                               .toString();
         const QJsonObject frame = bobWs.waitFrame("new_message");
         const QJsonObject payload = frame.value("payload").toObject();
         QCOMPARE(payload.value("conversation_id").toString(), conversation);
@@ -67,7 +70,8 @@ private Q_SLOTS:
         QCOMPARE(bobWs.count("new_message"), 1);
 
         QCOMPARE(f.call("PUT", "/chats/messages/" + id + "/recall", {}, alice.token).status, 200);
-        const QJsonObject recalled = bobWs.waitFrame("message_recalled").value("payload").toObject();
+        const QJsonObject recalled =
+            bobWs.waitFrame("message_recalled").value("payload").toObject();
         QCOMPARE(recalled.value("message_id").toString(), id);
         QCOMPARE(recalled.value("conversation_id").toString(), conversation);
     }
@@ -109,7 +113,8 @@ private Q_SLOTS:
         QTRY_COMPARE(f.server().openWsConnections(), 3);
 
         // A stranger's typing into someone else's conversation goes nowhere.
-        carolWs.send({{"type", "typing"}, {"payload", QJsonObject{{"conversation_id", conversation}}}});
+        carolWs.send(
+            {{"type", "typing"}, {"payload", QJsonObject{{"conversation_id", conversation}}}});
         // A chat opened from the friends list names the friend instead of the conversation.
         bobWs.send({{"type", "typing"}, {"payload", QJsonObject{{"conversation_id", alice.id}}}});
         const QJsonObject typing = aliceWs.waitFrame("typing").value("payload").toObject();
