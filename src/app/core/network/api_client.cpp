@@ -307,9 +307,12 @@ QCoro::Task<> ApiClient::deleteGroup(QString groupId)
 QCoro::Task<QJsonObject> ApiClient::getGroupMembersWithInfo(QString groupId)
 {
     const QJsonObject envelope = co_await _get(groupPath(groupId) + QStringLiteral("/members"));
-    // "announcement" and "group_name" sit beside "data" in this answer, not inside it.
+    // "announcement" and "group_name" sit beside "data" in this answer, not inside it. A "data"
+    // that is not a list (an object holding them, say) leaves the screen an empty member list
+    // with the envelope's texts rather than nothing at all.
+    const QJsonValue data = envelope.value(QLatin1String("data"));
     co_return QJsonObject{
-        {"members", dataList(envelope)},
+        {"members", data.isArray() ? data.toArray() : QJsonArray()},
         {"announcement", emptyTextIfMissing(envelope.value(QLatin1String("announcement")))},
         {"group_name", emptyTextIfMissing(envelope.value(QLatin1String("group_name")))},
     };
