@@ -2,10 +2,11 @@
 
 #include "core/timings.h"
 
+#include <QByteArrayList>
+#include <QCoroTask>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
-#include <QCoroTask>
 
 class QTimer;
 class QWebSocket;
@@ -35,16 +36,45 @@ public:
 
     WSConnectionState state() const { return m_state; }
 
+    // Reconnection attempts since the last connection was requested.
+    qint64 attemptCount() const { return m_attempts; }
+    bool reconnectPending() const;
+    bool heartbeatRunning() const;
+
+    // The delay, in schedule seconds, of reconnection attempt n (2, 4, 6, 8, 10, then 30).
+    static int reconnectDelaySeconds(qint64 attempt);
+
 Q_SIGNALS:
     void frameReceived(const QJsonObject &frame);
     void stateChanged(corvella::WSConnectionState state);
 
 private:
-    // The realtime work fills these in.
+    void setState(WSConnectionState state);
+    void open(const QString &token);
+    void replaceConnection(QWebSocket *next);
+    void startHeartbeat();
+    void stopHeartbeat();
+    void scheduleReconnect();
+    void onTextMessage(const QString &text);
+    void onBinaryMessage();
+    void onError();
+    void onEnd();
+    void flushPending();
+
     SecureStorage &m_storage;
     QString m_address;
     Timings m_timings;
     WSConnectionState m_state = WSConnectionState::disconnected;
+    QWebSocket *m_socket = nullptr; // the current connection; only its signals reach us
+    QTimer *m_heartbeat;
+    QTimer *m_reconnect;
+    qint64 m_attempts = 0;
+    // Bumped by every connect() and disconnect(): a connect() that resumes after reading the
+    // token opens nothing when another connect() or a disconnect() came in meanwhile.
+    quint64 m_generation = 0;
+    // Frames handed over while the opening handshake is still running; sent once it is open,
+    // forgotten when that connection ends.
+    QByteArrayList m_pending;
 };
 
 } // namespace corvella
