@@ -16,10 +16,20 @@ namespace corvella {
 namespace {
 void wsLog(const QString &text)
 {
-    // Error texts can name the full address, query and token included.
-    log::line(QStringLiteral("[WS] ") + log::maskTokens(text));
+    log::line(QStringLiteral("[WS] ") + text);
 }
 } // namespace
+
+// Error texts can name the full address, query and token included.
+QString WebSocketService::scrub(QString text) const
+{
+    text = log::maskTokens(std::move(text));
+    if (!m_token.isEmpty()) {
+        text.replace(m_token, QStringLiteral("***"));
+        text.replace(QString::fromLatin1(QUrl::toPercentEncoding(m_token)), QStringLiteral("***"));
+    }
+    return text;
+}
 
 WebSocketService::WebSocketService(SecureStorage &storage, QString address, Timings timings,
                                    QObject *parent)
@@ -89,7 +99,7 @@ QCoro::Task<> WebSocketService::connect()
     }
     if (!storeError.isEmpty()) {
         // The store may only be locked for a moment: retry on the schedule like any failure.
-        wsLog(QStringLiteral("connect error: ") + storeError);
+        wsLog(QStringLiteral("connect error: ") + scrub(storeError));
         setState(WSConnectionState::disconnected);
         scheduleReconnect();
         co_return;
@@ -99,10 +109,11 @@ QCoro::Task<> WebSocketService::connect()
         co_return;
     }
 
+    m_token = *token;
     try {
         open(*token);
     } catch (const std::exception &e) {
-        wsLog(QStringLiteral("connect error: ") + QString::fromUtf8(e.what()));
+        wsLog(QStringLiteral("connect error: ") + scrub(QString::fromUtf8(e.what())));
         setState(WSConnectionState::disconnected);
         scheduleReconnect();
     }
@@ -112,29 +123,59 @@ void WebSocketService::open(const QString &token)
 {
     // Percent-encode the token as a query component: a token of URL-safe characters goes
     // unchanged, anything else cannot change what the query means.
-    const QString text = m_address + QStringLiteral("?token=") +
-                         QString::fromLatin1(QUrl::toPercentEncoding(token));
-    const QUrl url(text, QUrl::StrictMode);
-    const QString scheme = url.scheme();
-    if (!url.isValid() || url.host().isEmpty() ||
+    // The address is checked on its own, so that no diagnostic can quote the token.
+    const QUrl base(m_address, QUrl::StrictMode);
+    const QString scheme = base.scheme();
+    if (!base.isValid() || base.host().isEmpty() || base.hasQuery() ||
         (scheme != QLatin1String("wss") && scheme != QLatin1String("ws"))) {
-        const QString why = url.isValid() ? QStringLiteral("not a WebSocket address")
-                                          : url.errorString();
+        const QString why = base.isValid() ? QStringLiteral("not a WebSocket address")
+                                           : base.errorString();
         throw std::runtime_error(
-            (QStringLiteral("invalid address ") + text + QStringLiteral(": ") + why)
+            (QStringLiteral("invalid address ") + m_address + QStringLiteral(": ") + why)
                 .toStdString());
     }
+    const QUrl url(m_address + QStringLiteral("?token=") +
+                       QString::fromLatin1(QUrl::toPercentEncoding(token)),
+                   QUrl::StrictMode);
 
     auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     replaceConnection(socket);
+    const quint64 tag = ++m_socketTag;
+    // Every handler first checks that its connection is still the current one: a signal
+    // already queued when the connection was replaced must not touch the new one.
+    auto current = [this, tag] { return tag == m_socketTag; };
     QObject::connect(socket, &QWebSocket::textMessageReceived, this,
-                     &WebSocketService::onTextMessage);
-    QObject::connect(socket, &QWebSocket::binaryMessageReceived, this,
-                     &WebSocketService::onBinaryMessage);
+                     [this, current](const QString &text) {
+                         if (current()) {
+                             onTextMessage(text);
+                         }
+                     });
+    QObject::connect(socket, &QWebSocket::binaryMessageReceived, this, [this, current] {
+        if (current()) {
+            onBinaryMessage();
+        }
+    });
     QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-                     &WebSocketService::onError);
-    QObject::connect(socket, &QWebSocket::disconnected, this, &WebSocketService::onEnd);
-    QObject::connect(socket, &QWebSocket::connected, this, &WebSocketService::flushPending);
+                     [this, current] {
+                         if (current()) {
+                             onError();
+                         }
+                     });
+    // Queued: QWebSocket::close() reports the end from inside the call, and the end of a
+    // connection that disconnect() closed is to arrive afterwards, like any other end.
+    QObject::connect(
+        socket, &QWebSocket::disconnected, this,
+        [this, current] {
+            if (current()) {
+                onEnd();
+            }
+        },
+        Qt::QueuedConnection);
+    QObject::connect(socket, &QWebSocket::connected, this, [this, current] {
+        if (current()) {
+            flushPending();
+        }
+    });
 
     // Requesting only starts the handshake; the connection counts as in use from here on.
     setState(WSConnectionState::connected);
@@ -146,6 +187,7 @@ void WebSocketService::open(const QString &token)
 void WebSocketService::replaceConnection(QWebSocket *next)
 {
     m_pending.clear();
+    m_errorReported = false;
     if (QWebSocket *old = m_socket) {
         // The old connection's late error or end must not tear down the new one.
         QObject::disconnect(old, nullptr, this, nullptr);
@@ -160,13 +202,11 @@ void WebSocketService::disconnect()
     ++m_generation;
     m_reconnect->stop();
     stopHeartbeat();
-    // State first: a socket that ends synchronously inside close() then schedules its
-    // reconnection on top of `disconnected`, as an end arriving later would.
-    setState(WSConnectionState::disconnected);
     if (m_socket) {
         m_pending.clear();
         m_socket->close();
     }
+    setState(WSConnectionState::disconnected);
 }
 
 void WebSocketService::send(const QJsonObject &frame)
@@ -181,7 +221,7 @@ void WebSocketService::send(const QJsonObject &frame)
     }
     const qint64 written = m_socket->sendTextMessage(QString::fromUtf8(text));
     if (written < text.size()) {
-        wsLog(QStringLiteral("send error: ") + m_socket->errorString());
+        wsLog(QStringLiteral("send error: ") + scrub(m_socket->errorString()));
     }
 }
 
@@ -191,7 +231,7 @@ void WebSocketService::flushPending()
     for (const QByteArray &text : pending) {
         const qint64 written = m_socket->sendTextMessage(QString::fromUtf8(text));
         if (written < text.size()) {
-            wsLog(QStringLiteral("send error: ") + m_socket->errorString());
+            wsLog(QStringLiteral("send error: ") + scrub(m_socket->errorString()));
         }
     }
 }
@@ -250,8 +290,11 @@ void WebSocketService::onBinaryMessage()
 
 void WebSocketService::onError()
 {
+    if (std::exchange(m_errorReported, true)) {
+        return;
+    }
     const QString text = m_socket ? m_socket->errorString() : QString();
-    wsLog(QStringLiteral("error: ") + text);
+    wsLog(QStringLiteral("error: ") + scrub(text));
     setState(WSConnectionState::disconnected);
     stopHeartbeat();
     scheduleReconnect();

@@ -59,6 +59,7 @@ private:
     void onBinaryMessage();
     void onError();
     void onEnd();
+    QString scrub(QString text) const;
     void flushPending();
 
     SecureStorage &m_storage;
@@ -66,6 +67,10 @@ private:
     Timings m_timings;
     WSConnectionState m_state = WSConnectionState::disconnected;
     QWebSocket *m_socket = nullptr; // the current connection; only its signals reach us
+    quint64 m_socketTag = 0;        // which connection m_socket is; late signals carry an older one
+    // The token of the current connection, to scrub from error texts that quote it in a form
+    // that log::maskTokens does not recognise (Qt's URL diagnostics, for one).
+    QString m_token;
     QTimer *m_heartbeat;
     QTimer *m_reconnect;
     qint64 m_attempts = 0;
@@ -75,6 +80,9 @@ private:
     // Frames handed over while the opening handshake is still running; sent once it is open,
     // forgotten when that connection ends.
     QByteArrayList m_pending;
+    // Qt reports one failure of a connection several times (the refused handshake, then the
+    // socket's own error as the server hangs up): it is one error report.
+    bool m_errorReported = false;
 };
 
 } // namespace corvella
