@@ -1,5 +1,11 @@
 #pragma once
 
+// The test double of the chat server: real TLS on loopback with a CA made for the run, so client
+// code is tested exactly as it runs against a real server, certificate checks included.
+// Built from the pieces the development server reuses (tls_material.h, https_server.h,
+// websocket_hub.h); what it adds is scripting: canned and queued answers, timed faults written
+// byte by byte, and a record of everything clients sent.
+
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,8 +23,8 @@ namespace corvella::server {
 
 // One HTTP request as it arrived on the wire.
 struct RecordedRequest {
-    QByteArray method;                          // "GET", "POST", ...
-    QString target;                             // path with query exactly as sent, e.g. "/api/v1/users/search?q=a%20b%26c"
+    QByteArray method; // "GET", "POST", ...
+    QString target;    // path with query exactly as sent, e.g. "/api/v1/users/search?q=a%20b%26c"
     QList<QPair<QByteArray, QByteArray>> headers; // names lower-cased, in arrival order
     QByteArray body;
 
@@ -40,7 +46,9 @@ struct ScriptedResponse {
     // then stop writing for `stallFor` (the rest is sent afterwards, unless the client gave up).
     int stallAfterBodyBytes = -1;
     std::chrono::milliseconds stallFor{0};
-    // Close the connection without answering at all.
+    // Close the connection without answering at all. Qt's network manager re-sends a request
+    // once by itself when that happens, so a drop scripted with `enqueue` meets the retry with
+    // the next answer; script it with `on` to make every attempt fail.
     bool dropConnection = false;
 
     static ScriptedResponse json(int status, const QJsonObject &body);
@@ -53,7 +61,9 @@ struct ScriptedResponse {
 // HTTP: routes are matched on method + exact path (query ignored, path compared still
 // percent-encoded); an `enqueue`d answer is used once, in FIFO order, before a route installed
 // with `on` (which answers every time). Anything unmatched gets 404 {"msg":"not found"}.
-// Every request is recorded, in arrival order, before it is answered.
+// Every request is recorded, in arrival order, before it is answered (WebSocket upgrade requests
+// are counted by the WebSocket members below instead). A request head over 16 KiB gets 431, a
+// body over the limit (16 MiB unless set) gets 413; the connection then closes.
 //
 // WebSocket at /api/ws on the same port: the "token" query value is checked with the token
 // check (default: any non-empty token) BEFORE the upgrade completes; a refused handshake gets
@@ -74,8 +84,13 @@ public:
 
     // A second listener on which TCP connects but TLS never completes (connect time-outs).
     QString blackHoleHost() const;
+    // TCP connections the black hole accepted so far.
+    int blackHoleConnections() const;
     // A "localhost:<port>" where nothing listens (refused connections).
     static QString refusingHost();
+
+    // Bounds for connections opened afterwards.
+    void setLimits(qint64 maxBodyBytes, qsizetype maxHeadBytes = 16 * 1024);
 
     void on(const QByteArray &method, const QString &path, Handler handler);
     void on(const QByteArray &method, const QString &path, ScriptedResponse response);

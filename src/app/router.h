@@ -33,6 +33,9 @@ public:
     QString location() const;
     int depth() const;
 
+    // {"screen": ..., "arguments": {...}} of the top of the stack, for the view's first build.
+    Q_INVOKABLE QVariantMap currentMatch() const;
+
     Q_INVOKABLE void go(const QString &location);
     Q_INVOKABLE void push(const QString &location, const QVariantMap &extra = {});
     // C++ callers that want to act after the pushed screen closes (reload a list, say).
@@ -49,8 +52,12 @@ Q_SIGNALS:
     // Emitted when the screen a push opened has been closed (by pop or by a go).
     void closed(quint64 entryId);
 
+public:
+    struct Impl; // opaque; public only so the awaiter of pushAndWait can name it
+
 private:
-    struct Impl;
+    void entryClosed(quint64 id);
+
     std::unique_ptr<Impl> d;
 };
 
