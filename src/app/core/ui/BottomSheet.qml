@@ -1,4 +1,5 @@
 import QtQuick
+import Corvella
 import QtQuick.Controls
 
 // A panel that slides up from the bottom edge with a drag handle; dragging it down past a

@@ -1,4 +1,5 @@
 import QtQuick
+import Corvella
 import QtQuick.Controls
 import QtQuick.Layouts
 

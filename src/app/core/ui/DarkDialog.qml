@@ -1,4 +1,5 @@
 import QtQuick
+import Corvella
 import QtQuick.Controls
 import QtQuick.Controls.Material
 
@@ -14,6 +15,9 @@ Dialog {
     topPadding: 8
     Material.theme: Material.Dark
     Material.accent: DarkPalette.accent
+
+    // The dim behind the dialog stays dark whatever the window's theme.
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.5) }
 
     background: Rectangle {
         color: DarkPalette.panel

@@ -1,4 +1,5 @@
 import QtQuick
+import Corvella
 import QtQuick.Controls
 
 // A text field of the dark look: filled, rounded, white text, dim hint, optional fixed prefix

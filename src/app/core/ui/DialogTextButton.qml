@@ -1,4 +1,5 @@
 import QtQuick
+import Corvella
 import QtQuick.Controls
 
 // A flat text action of a dialog in the given colour.

@@ -1,4 +1,5 @@
 import QtQuick
+import Corvella
 
 // An avatar without a picture: the name's first letter on a palette colour.
 Rectangle {

@@ -1,4 +1,5 @@
 import QtQuick
+import Corvella
 
 // One glyph of the bundled Material Icons font, e.g. MaterialIcon { glyph: "\ue0b7" } (chat).
 Text {

@@ -1,4 +1,5 @@
 import QtQuick
+import Corvella
 
 // Draws the current transient message at the bottom of the window. Exactly one lives in the
 // root view; screens never show messages themselves but call the shared TransientMessages.

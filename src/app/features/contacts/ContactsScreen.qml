@@ -1,4 +1,5 @@
 import QtQuick
+import Corvella
 import QtQuick.Controls
 
 // Placeholder page of the home screen's "联系人" tab until the contacts screen lands here.
