@@ -3,10 +3,10 @@
 #include "core/network/api_failure.h"
 #include "core/timings.h"
 
+#include <QCoroTask>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
-#include <QCoroTask>
 
 class QNetworkAccessManager;
 
@@ -66,6 +66,8 @@ private:
     QCoro::Task<QJsonObject> _post(QString path, QJsonObject body);
     QCoro::Task<QJsonObject> _put(QString path, QJsonObject body);
     QCoro::Task<> _delete(QString path);
+    // POST or PUT with a body already encoded (members in the order the server documents).
+    QCoro::Task<QJsonObject> _send(QByteArray method, QString path, QByteArray body);
 
     SecureStorage &m_storage;
     HttpTransport *m_http;

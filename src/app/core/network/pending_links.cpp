@@ -1,9 +1,7 @@
 // Temporary: lets the library link while the transport and the real-time service are being
 // written on their branches. Removed when they land.
-#include "core/network/api_client.h"
 #include "core/network/websocket_service.h"
 
 namespace corvella {
-ApiClient::~ApiClient() = default;
 WebSocketService::~WebSocketService() = default;
 } // namespace corvella

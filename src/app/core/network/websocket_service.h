@@ -2,10 +2,10 @@
 
 #include "core/timings.h"
 
+#include <QCoroTask>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
-#include <QCoroTask>
 
 class QTimer;
 class QWebSocket;

@@ -38,7 +38,9 @@ using JobPtr = std::unique_ptr<JobT, JobDeleter>;
         words = QStringLiteral("the system's protected store (keyring) is unavailable or locked");
         break;
     }
-    throw StorageError((words + QStringLiteral(": ") + cause).toStdString());
+    // The technical cause stays in the log line: its digits and words (a bus path, a user
+    // number) could otherwise be mistaken for a server answer by whoever reads the text.
+    throw StorageError(words.toStdString());
 }
 
 template <typename JobT>

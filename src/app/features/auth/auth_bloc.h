@@ -34,6 +34,11 @@ private:
 
     QCoro::Task<> _saveLoginResult(QJsonObject data);
 
+    // The three login-type handlers differ only in the operation, the body and where the
+    // published user id comes from.
+    enum class LoginKind { password, code, registration };
+    QCoro::Task<> _login(LoginKind kind, QJsonObject body);
+
     ApiClient &m_api;
     SecureStorage &m_storage;
 };
