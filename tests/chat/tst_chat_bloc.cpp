@@ -39,8 +39,11 @@ QStringList idsOf(const MessageList &list)
 
 QJsonObject stored(const QString &id, const QString &createdAt, const QString &sender = "u2")
 {
-    return QJsonObject{{"id", id}, {"content", "text " + id}, {"sender_id", sender},
-                       {"sender_name", "Bo"}, {"created_at", createdAt}};
+    return QJsonObject{{"id", id},
+                       {"content", "text " + id},
+                       {"sender_id", sender},
+                       {"sender_name", "Bo"},
+                       {"created_at", createdAt}};
 }
 
 ScriptedResponse page(const QJsonArray &messages, std::chrono::milliseconds delay = 0ms)
@@ -196,11 +199,12 @@ private Q_SLOTS:
     {
         QFETCH(bool, lookupFails);
         QFETCH(QString, filedUnder);
-        m_server->on("GET", "/api/v1/chats/conversations/get-or-create",
-                     lookupFails ? ScriptedResponse::json(500, QJsonObject{})
-                                 : ScriptedResponse::json(
-                                       200, QJsonObject{{"data", QJsonObject{{"conversation_id",
-                                                                              "conv-9"}}}}));
+        m_server->on(
+            "GET", "/api/v1/chats/conversations/get-or-create",
+            lookupFails
+                ? ScriptedResponse::json(500, QJsonObject{})
+                : ScriptedResponse::json(
+                      200, QJsonObject{{"data", QJsonObject{{"conversation_id", "conv-9"}}}}));
         m_server->on("GET", messagesPath(filedUnder), page({}));
         m_bloc->add(LoadMessagesEvent{"u7", "u7"});
         QTRY_COMPARE(m_states.size(), 2);
@@ -230,7 +234,8 @@ private Q_SLOTS:
 
     void sendWithoutCurrentConversationFilesUnderTheEventsId()
     {
-        m_server->on("POST", "/api/v1/chats/messages/send", ScriptedResponse::json(500, QJsonObject{}));
+        m_server->on("POST", "/api/v1/chats/messages/send",
+                     ScriptedResponse::json(500, QJsonObject{}));
         m_bloc->add(SendMessageEvent{"cx", "u1", "text", "hi", 0});
         QTRY_COMPARE(requestsTo("POST", "/api/v1/chats/messages/send").size(), 1);
         settle();
@@ -257,14 +262,14 @@ private Q_SLOTS:
             return QJsonObject{{"type", "new_message"}, {"payload", payload}};
         };
         m_server->pushFrame(newMessage("c1", "m1"));
-        m_server->pushFrame(newMessage("c1", "m1"));   // duplicate id: dropped
-        m_server->pushFrame(newMessage("c1", "a"));    // already loaded: dropped
+        m_server->pushFrame(newMessage("c1", "m1"));    // duplicate id: dropped
+        m_server->pushFrame(newMessage("c1", "a"));     // already loaded: dropped
         m_server->pushFrame(newMessage("other", "o1")); // cached, not shown
         m_server->pushFrame(newMessage(17, 5));         // number ids become their digits
         m_server->pushFrame(newMessage("", "e1"));      // no conversation: ignored
         m_server->pushFrame(QJsonObject{{"type", "new_message"}, {"payload", QJsonArray{1}}});
-        m_server->pushFrame(QJsonObject{{"type", "typing"},
-                                        {"payload", QJsonObject{{"conversation_id", "c1"}}}});
+        m_server->pushFrame(
+            QJsonObject{{"type", "typing"}, {"payload", QJsonObject{{"conversation_id", "c1"}}}});
         m_server->pushFrame(newMessage("c1", QJsonValue::Undefined)); // clock id
         QTRY_COMPARE(m_states.size(), 2);
         settle();
@@ -286,21 +291,21 @@ private Q_SLOTS:
         m_server->on("GET", messagesPath("c1"), page({stored("a", "2024-05-01T08:30:00Z")}));
         m_bloc->add(LoadMessagesEvent{"c1", ""});
         QTRY_COMPARE(m_states.size(), 2);
-        m_server->pushFrame(QJsonObject{
-            {"type", "new_message"},
-            {"payload", QJsonObject{{"conversation_id", "c9"}, {"message_id", "z"}}}});
+        m_server->pushFrame(
+            QJsonObject{{"type", "new_message"},
+                        {"payload", QJsonObject{{"conversation_id", "c9"}, {"message_id", "z"}}}});
         QTRY_VERIFY(m_bloc->hasCache("c9"));
         m_states.clear();
 
         auto recall = [](const QString &conversation, const QString &id) {
-            return QJsonObject{{"type", "message_recalled"},
-                               {"payload", QJsonObject{{"conversation_id", conversation},
-                                                       {"message_id", id}}}};
+            return QJsonObject{
+                {"type", "message_recalled"},
+                {"payload", QJsonObject{{"conversation_id", conversation}, {"message_id", id}}}};
         };
-        m_server->pushFrame(recall("c9", "z"));      // another conversation: no emission
+        m_server->pushFrame(recall("c9", "z"));       // another conversation: no emission
         m_server->pushFrame(recall("c1", "unknown")); // unknown id: list re-emitted unchanged
         m_server->pushFrame(recall("c1", "a"));
-        m_server->pushFrame(recall("c1", ""));        // no id: ignored
+        m_server->pushFrame(recall("c1", "")); // no id: ignored
         QTRY_COMPARE(m_states.size(), 2);
         settle();
         QCOMPARE(seen(), (QStringList{"Loaded:a", "Loaded:a"}));
@@ -315,7 +320,8 @@ private Q_SLOTS:
         m_server->on("GET", messagesPath("c1"),
                      page({stored("a", "2024-05-01T08:30:00Z"), stored("a", "2024-05-01T08:30:01Z"),
                            stored("b", "2024-05-01T08:30:02Z")}));
-        m_server->on("PUT", "/api/v1/chats/messages/nope/recall", ScriptedResponse::json(500, QJsonObject{}));
+        m_server->on("PUT", "/api/v1/chats/messages/nope/recall",
+                     ScriptedResponse::json(500, QJsonObject{}));
         m_bloc->add(LoadMessagesEvent{"c1", ""});
         QTRY_COMPARE(m_states.size(), 2);
         m_states.clear();
@@ -361,7 +367,8 @@ private Q_SLOTS:
     void slowLoadRaces()
     {
         // c1's answer comes after c2 was opened: stored, not shown.
-        m_server->on("GET", messagesPath("c1"), page({stored("old", "2024-05-01T08:30:00Z")}, 400ms));
+        m_server->on("GET", messagesPath("c1"),
+                     page({stored("old", "2024-05-01T08:30:00Z")}, 400ms));
         m_server->on("GET", messagesPath("c2"), page({stored("n", "2024-05-01T08:30:00Z")}));
         m_bloc->add(LoadMessagesEvent{"c1", ""});
         QTRY_COMPARE(requestsTo("GET", messagesPath("c1")).size(), 1);
