@@ -31,20 +31,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("iso");
         QTest::newRow("utc Z") << "2024-05-01T08:30:00Z" << true << int(Qt::UTC)
                                << "2024-05-01T08:30:00.000Z";
-        QTest::newRow("space, no zone") << "2024-05-01 08:30:00" << true << int(Qt::LocalTime)
-                                        << "2024-05-01T08:30:00.000";
-        QTest::newRow("offset to utc") << "2024-05-01T08:30:00+08:00" << true << int(Qt::UTC)
-                                       << "2024-05-01T00:30:00.000Z";
-        QTest::newRow("offset without colon") << "2024-05-01T08:30:00-0130" << true
-                                              << int(Qt::UTC) << "2024-05-01T10:00:00.000Z";
-        QTest::newRow("microseconds cut to ms") << "2024-05-01T08:30:00.123456Z" << true
-                                                << int(Qt::UTC) << "2024-05-01T08:30:00.123Z";
-        QTest::newRow("one fraction digit") << "2024-05-01T08:30:00.5" << true
-                                            << int(Qt::LocalTime) << "2024-05-01T08:30:00.500";
-        QTest::newRow("date only") << "2024-05-01" << true << int(Qt::LocalTime)
-                                   << "2024-05-01T00:00:00.000";
-        QTest::newRow("no seconds") << "2024-05-01T08:30" << true << int(Qt::LocalTime)
-                                    << "2024-05-01T08:30:00.000";
+        QTest::newRow("space, no zone")
+            << "2024-05-01 08:30:00" << true << int(Qt::LocalTime) << "2024-05-01T08:30:00.000";
+        QTest::newRow("offset to utc")
+            << "2024-05-01T08:30:00+08:00" << true << int(Qt::UTC) << "2024-05-01T00:30:00.000Z";
+        QTest::newRow("offset without colon")
+            << "2024-05-01T08:30:00-0130" << true << int(Qt::UTC) << "2024-05-01T10:00:00.000Z";
+        QTest::newRow("microseconds cut to ms")
+            << "2024-05-01T08:30:00.123456Z" << true << int(Qt::UTC) << "2024-05-01T08:30:00.123Z";
+        QTest::newRow("one fraction digit")
+            << "2024-05-01T08:30:00.5" << true << int(Qt::LocalTime) << "2024-05-01T08:30:00.500";
+        QTest::newRow("date only")
+            << "2024-05-01" << true << int(Qt::LocalTime) << "2024-05-01T00:00:00.000";
+        QTest::newRow("no seconds")
+            << "2024-05-01T08:30" << true << int(Qt::LocalTime) << "2024-05-01T08:30:00.000";
         QTest::newRow("word") << "yesterday" << false << 0 << "";
         QTest::newRow("empty") << "" << false << 0 << "";
         QTest::newRow("impossible date") << "2024-02-30T08:00:00Z" << false << 0 << "";
@@ -103,20 +103,25 @@ private Q_SLOTS:
         QTest::addColumn<bool>("isRecalled");
         QTest::addColumn<bool>("timeIsNow");
         QTest::addColumn<bool>("hasAvatar");
-        QTest::newRow("full") << QByteArray("{\"id\":\"m1\",\"content\":\"hi\",\"sender_id\":\"u1\","
-                                         "\"sender_name\":\"Ann\",\"sender_avatar\":\"x.png\","
-                                         "\"created_at\":\"2024-05-01T08:30:00Z\","
-                                         "\"is_recalled\":true}") << "u1" << "m1" << true << true << false << true;
-        QTest::newRow("numeric sender is mine") << QByteArray("{\"id\":7,\"sender_id\":42}")
-                                                << "42" << "7" << true << false << true << false;
+        QTest::newRow("full") << QByteArray(
+                                     "{\"id\":\"m1\",\"content\":\"hi\",\"sender_id\":\"u1\","
+                                     "\"sender_name\":\"Ann\",\"sender_avatar\":\"x.png\","
+                                     "\"created_at\":\"2024-05-01T08:30:00Z\","
+                                     "\"is_recalled\":true}")
+                              << "u1"
+                              << "m1" << true << true << false << true;
+        QTest::newRow("numeric sender is mine") << QByteArray("{\"id\":7,\"sender_id\":42}") << "42"
+                                                << "7" << true << false << true << false;
         QTest::newRow("no id, no sender") << QByteArray("{\"content\":\"x\"}") << ""
                                           << "" << false << false << true << false;
         QTest::newRow("recalled as number") << QByteArray("{\"id\":\"a\",\"is_recalled\":1}") << "u"
                                             << "a" << false << false << true << false;
-        QTest::newRow("recalled as string") << QByteArray("{\"id\":\"a\",\"is_recalled\":\"true\"}")
-                                            << "u" << "a" << false << false << true << false;
-        QTest::newRow("created_at a word") << QByteArray("{\"id\":\"a\",\"created_at\":\"soon\"}")
-                                           << "u" << "a" << false << false << true << false;
+        QTest::newRow("recalled as string")
+            << QByteArray("{\"id\":\"a\",\"is_recalled\":\"true\"}") << "u"
+            << "a" << false << false << true << false;
+        QTest::newRow("created_at a word")
+            << QByteArray("{\"id\":\"a\",\"created_at\":\"soon\"}") << "u"
+            << "a" << false << false << true << false;
         QTest::newRow("null avatar") << QByteArray("{\"id\":\"a\",\"sender_avatar\":null}") << "u"
                                      << "a" << false << false << true << false;
     }
@@ -146,20 +151,21 @@ private Q_SLOTS:
 
     void frameMessages()
     {
-        const auto withId = MessageModel::fromFrame(
-            parse("{\"message_id\":5,\"content\":\"c\",\"sender_id\":\"me\",\"created_at\":\"2020-01-01\"}"),
-            "me", fixedClock());
+        const auto withId =
+            MessageModel::fromFrame(parse("{\"message_id\":5,\"content\":\"c\",\"sender_id\":"
+                                          "\"me\",\"created_at\":\"2020-01-01\"}"),
+                                    "me", fixedClock());
         QCOMPARE(withId.id(), QStringLiteral("5"));
         QVERIFY(withId.isMine());
         QCOMPARE(withId.createdAt(), kNow); // arrival time, not the server's
         QVERIFY(!withId.senderAvatar().has_value());
 
-        const auto withoutId = MessageModel::fromFrame(parse("{\"content\":\"c\"}"), "me",
-                                                       fixedClock());
+        const auto withoutId =
+            MessageModel::fromFrame(parse("{\"content\":\"c\"}"), "me", fixedClock());
         QCOMPARE(withoutId.id(), QString::number(kNow.toMSecsSinceEpoch()));
         QVERIFY(!withoutId.isMine()); // a missing sender never matches, not even an empty user
-        const auto emptyUser = MessageModel::fromFrame(parse("{\"content\":\"c\"}"), "",
-                                                       fixedClock());
+        const auto emptyUser =
+            MessageModel::fromFrame(parse("{\"content\":\"c\"}"), "", fixedClock());
         QVERIFY(!emptyUser.isMine());
     }
 
@@ -167,10 +173,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fileKind");
         QTest::addColumn<QString>("typeName");
-        QTest::newRow("text") << "" << "text";
-        QTest::newRow("image") << "image" << "image";
-        QTest::newRow("file") << "file" << "file";
-        QTest::newRow("anything else is a file") << "video" << "file";
+        QTest::newRow("text") << ""
+                              << "text";
+        QTest::newRow("image") << "image"
+                               << "image";
+        QTest::newRow("file") << "file"
+                              << "file";
+        QTest::newRow("anything else is a file") << "video"
+                                                 << "file";
     }
 
     void localMessages()
@@ -217,7 +227,8 @@ private Q_SLOTS:
         QCOMPARE(image.toJsonText(),
                  QByteArray("{\"id\":\"temp_") + QByteArray::number(kNow.toMSecsSinceEpoch()) +
                      "\",\"content\":\"/p.png\",\"sender_id\":\"u1\",\"sender_name\":\"\","
-                     "\"timestamp\":\"2024-06-01T12:00:00.250\",\"created_at\":\"2024-06-01T12:00:00.250\","
+                     "\"timestamp\":\"2024-06-01T12:00:00.250\",\"created_at\":\"2024-06-01T12:00:"
+                     "00.250\","
                      "\"is_mine\":true,\"type\":\"image\",\"is_read\":false}");
         const QJsonObject json = image.recalled().toJson();
         QVERIFY(!json.contains("sender_avatar"));

@@ -17,7 +17,8 @@ QJsonObject typing(const QString &conversationId)
 {
     return QJsonObject{
         {QStringLiteral("type"), QStringLiteral("typing")},
-        {QStringLiteral("payload"), QJsonObject{{QStringLiteral("conversation_id"), conversationId}}},
+        {QStringLiteral("payload"),
+         QJsonObject{{QStringLiteral("conversation_id"), conversationId}}},
     };
 }
 

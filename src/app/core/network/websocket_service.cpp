@@ -128,8 +128,8 @@ void WebSocketService::open(const QString &token)
     const QString scheme = base.scheme();
     if (!base.isValid() || base.host().isEmpty() || base.hasQuery() ||
         (scheme != QLatin1String("wss") && scheme != QLatin1String("ws"))) {
-        const QString why = base.isValid() ? QStringLiteral("not a WebSocket address")
-                                           : base.errorString();
+        const QString why =
+            base.isValid() ? QStringLiteral("not a WebSocket address") : base.errorString();
         throw std::runtime_error(
             (QStringLiteral("invalid address ") + m_address + QStringLiteral(": ") + why)
                 .toStdString());

@@ -4,9 +4,9 @@
 #include "core/network/frames.h"
 #include "core/network/websocket_service.h"
 
+#include <QCoroTimer>
 #include <QJsonArray>
 #include <QPointer>
-#include <QCoroTimer>
 
 #include <algorithm>
 #include <stdexcept>
@@ -40,10 +40,8 @@ ChatBloc::ChatBloc(ApiClient &api, WebSocketService &ws, Timings timings, Clock 
         [this](SendFileMessageEvent e) { return _onSendFileMessage(std::move(e)); });
     on<TypingEvent>([this](TypingEvent e) { return _onTyping(std::move(e)); });
     on<MarkAsReadEvent>([this](MarkAsReadEvent e) { return _onMarkAsRead(std::move(e)); });
-    on<RecallMessageEvent>(
-        [this](RecallMessageEvent e) { return _onRecallMessage(std::move(e)); });
-    on<DeleteMessageEvent>(
-        [this](DeleteMessageEvent e) { return _onDeleteMessage(std::move(e)); });
+    on<RecallMessageEvent>([this](RecallMessageEvent e) { return _onRecallMessage(std::move(e)); });
+    on<DeleteMessageEvent>([this](DeleteMessageEvent e) { return _onDeleteMessage(std::move(e)); });
     on<WsMessageReceivedEvent>(
         [this](WsMessageReceivedEvent e) { return _onWsMessage(std::move(e)); });
 
@@ -136,8 +134,8 @@ QCoro::Task<> ChatBloc::_onLoadMessages(LoadMessagesEvent event)
                 if (!element.isObject()) {
                     throw std::runtime_error("message element is not an object");
                 }
-                records.append(MessageModel::fromStored(element.toObject(), m_currentUserId,
-                                                        m_clock));
+                records.append(
+                    MessageModel::fromStored(element.toObject(), m_currentUserId, m_clock));
             }
             std::stable_sort(records.begin(), records.end(),
                              [](const MessageModel &a, const MessageModel &b) {
@@ -289,9 +287,8 @@ QCoro::Task<> ChatBloc::_onWsMessage(WsMessageReceivedEvent event)
         const MessageList list = cachedMessages(id);
         const QString messageId =
             frames::readText(event.payload.value(kMessageId)).value_or(clockId(m_clock));
-        const bool duplicate = std::any_of(list.begin(), list.end(), [&](const MessageModel &m) {
-            return m.id() == messageId;
-        });
+        const bool duplicate = std::any_of(
+            list.begin(), list.end(), [&](const MessageModel &m) { return m.id() == messageId; });
         if (duplicate) {
             co_return;
         }

@@ -25,8 +25,8 @@ struct ChatMessageSent {
 };
 struct ChatTyping {};
 
-using ChatState = std::variant<ChatInitial, ChatLoading, ChatMessagesLoaded,
-                               ChatNewMessageReceived, ChatMessageSent, ChatTyping>;
+using ChatState = std::variant<ChatInitial, ChatLoading, ChatMessagesLoaded, ChatNewMessageReceived,
+                               ChatMessageSent, ChatTyping>;
 
 // The list a state carries, or nothing for the states without one.
 const MessageList *messagesOf(const ChatState &state);

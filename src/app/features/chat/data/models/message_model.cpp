@@ -81,9 +81,9 @@ QJsonObject MessageModel::toJson() const
 QByteArray MessageModel::toJsonText() const
 {
     // QJsonObject keeps its keys sorted; write the members in the record's own order.
-    static const char *const order[] = {"id",         "content", "sender_id",
+    static const char *const order[] = {"id",          "content",   "sender_id",
                                         "sender_name", "timestamp", "created_at",
-                                        "is_mine",    "type",    "is_read"};
+                                        "is_mine",     "type",      "is_read"};
     const QJsonObject json = toJson();
     QByteArray out = "{";
     for (const char *key : order) {
@@ -120,14 +120,13 @@ bool isMineBy(const QJsonObject &json, const QString &userId)
 MessageModel MessageModel::fromStored(const QJsonObject &json, const QString &userId,
                                       const Clock &clock)
 {
-    const QDateTime at = parseServerTime(frames::readTextOr(json.value(kCreatedAt)))
-                             .value_or(clock.now());
-    return MessageModel(frames::readTextOr(json.value(kId)), frames::readTextOr(json.value(kContent)),
-                        frames::readTextOr(json.value(kSenderId)),
-                        frames::readTextOr(json.value(kSenderName)),
-                        frames::readText(json.value(kSenderAvatar)), at, at,
-                        isMineBy(json, userId), MessageType::text, false,
-                        json.value(kIsRecalled) == QJsonValue(true));
+    const QDateTime at =
+        parseServerTime(frames::readTextOr(json.value(kCreatedAt))).value_or(clock.now());
+    return MessageModel(
+        frames::readTextOr(json.value(kId)), frames::readTextOr(json.value(kContent)),
+        frames::readTextOr(json.value(kSenderId)), frames::readTextOr(json.value(kSenderName)),
+        frames::readText(json.value(kSenderAvatar)), at, at, isMineBy(json, userId),
+        MessageType::text, false, json.value(kIsRecalled) == QJsonValue(true));
 }
 
 MessageModel MessageModel::fromFrame(const QJsonObject &payload, const QString &userId,
@@ -186,8 +185,8 @@ std::optional<QDateTime> parseServerTime(const QString &text)
         return QDateTime(date, QTime(0, 0), Qt::LocalTime);
     }
     // Fractions finer than milliseconds are cut: QDateTime holds no more.
-    const int ms = m.hasCaptured(7) ? m.captured(7).left(3).leftJustified(3, QLatin1Char('0')).toInt()
-                                    : 0;
+    const int ms =
+        m.hasCaptured(7) ? m.captured(7).left(3).leftJustified(3, QLatin1Char('0')).toInt() : 0;
     const QTime time(m.captured(4).toInt(), m.captured(5).toInt(),
                      m.hasCaptured(6) ? m.captured(6).toInt() : 0, ms);
     if (!time.isValid()) {
@@ -203,7 +202,8 @@ std::optional<QDateTime> parseServerTime(const QString &text)
             return std::nullopt;
         }
         const int sign = m.captured(9) == QLatin1String("-") ? -1 : 1;
-        const QDateTime withOffset(date, time, Qt::OffsetFromUTC, sign * (hours * 3600 + minutes * 60));
+        const QDateTime withOffset(date, time, Qt::OffsetFromUTC,
+                                   sign * (hours * 3600 + minutes * 60));
         return withOffset.toUTC();
     }
     return QDateTime(date, time, Qt::LocalTime);
