@@ -34,12 +34,15 @@ AppScope::~AppScope()
     delete m_router;
 }
 
-AppScope *AppScope::create(QQmlEngine *, QJSEngine *)
+AppScope *AppScope::create(QQmlEngine *engine, QJSEngine *)
 {
-    AppScope *scope = current();
-    Q_ASSERT_X(scope, "AppScope::create", "the entry installs the scope before loading QML");
-    QQmlEngine::setObjectOwnership(scope, QQmlEngine::CppOwnership);
-    return scope;
+    // The entry installs the scope before loading QML. An engine that loads the module without
+    // it (a tool, a test harness) still gets exactly one scope, built from the environment.
+    if (!current()) {
+        current() = new AppScope(Settings::fromEnvironment(), Timings{}, nullptr, engine);
+    }
+    QQmlEngine::setObjectOwnership(current(), QQmlEngine::CppOwnership);
+    return current();
 }
 
 void AppScope::setInstance(AppScope *scope)
