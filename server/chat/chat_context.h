@@ -14,8 +14,10 @@
 
 namespace corvella::server::chat {
 
-// Delivers a frame to every open connection of each listed user.
-using NoticeSink = std::function<void(const QList<qint64> &userIds, const QJsonObject &frame)>;
+// Delivers a frame to every open connection of each listed user, except the connections opened
+// with the session whose token hash is `exceptSession` (none when it is empty).
+using NoticeSink = std::function<void(const QList<qint64> &userIds, const QJsonObject &frame,
+                                      const QByteArray &exceptSession)>;
 
 struct ChatContext {
     Database &db;
@@ -24,11 +26,14 @@ struct ChatContext {
     PasswordHasher hasher;
 
     qint64 now() const { return clock(); }
-    void send(const QList<qint64> &userIds, const QString &type, const QJsonObject &payload) const
+    void send(const QList<qint64> &userIds, const QString &type, const QJsonObject &payload,
+              const QByteArray &exceptSession = {}) const
     {
         if (notify && !userIds.isEmpty()) {
-            notify(userIds, QJsonObject{{QStringLiteral("type"), type},
-                                        {QStringLiteral("payload"), payload}});
+            notify(
+                userIds,
+                QJsonObject{{QStringLiteral("type"), type}, {QStringLiteral("payload"), payload}},
+                exceptSession);
         }
     }
 };

@@ -231,12 +231,16 @@ struct ChatServer::Impl {
         // Anything else is ignored: newer clients may send frames this server does not know.
     }
 
-    void notify(const QList<qint64> &userIds, const QJsonObject &frame)
+    void notify(const QList<qint64> &userIds, const QJsonObject &frame,
+                const QByteArray &exceptSession)
     {
         const QString text = QString::fromUtf8(compact(frame));
         for (qint64 userId : userIds) {
             const auto sockets = socketsByUser.values(userId);
             for (QWebSocket *socket : sockets) {
+                if (!exceptSession.isEmpty() && peers.value(socket).tokenHash == exceptSession) {
+                    continue;
+                }
                 socket->sendTextMessage(text);
             }
         }
@@ -283,10 +287,11 @@ bool ChatServer::start(QString *error)
         *error = QString::fromUtf8(e.what());
         return false;
     }
-    d->ctx = std::make_unique<ChatContext>(ChatContext{
-        *d->db, d->options.clock,
-        [this](const QList<qint64> &users, const QJsonObject &frame) { d->notify(users, frame); },
-        PasswordHasher(d->options.passwordIterations)});
+    d->ctx = std::make_unique<ChatContext>(
+        ChatContext{*d->db, d->options.clock,
+                    [this](const QList<qint64> &users, const QJsonObject &frame,
+                           const QByteArray &except) { d->notify(users, frame, except); },
+                    PasswordHasher(d->options.passwordIterations)});
     d->accounts = std::make_unique<AccountService>(*d->ctx);
     d->friends = std::make_unique<FriendService>(*d->ctx);
     d->conversations = std::make_unique<ConversationService>(*d->ctx);

@@ -223,7 +223,8 @@ qint64 ConversationService::insertMessage(qint64 conversationId, qint64 senderId
     return id;
 }
 
-QJsonObject ConversationService::send(qint64 userId, const QJsonObject &body)
+QJsonObject ConversationService::send(qint64 userId, const QJsonObject &body,
+                                      const QByteArray &originSession)
 {
     const JsonInput in(body);
     const QString conversationText =
@@ -297,10 +298,11 @@ QJsonObject ConversationService::send(qint64 userId, const QJsonObject &body)
         payload.insert(QStringLiteral("sender_avatar"),
                        message.value(QStringLiteral("sender_avatar")));
     }
-    // The sender's own connections get it too: a REST request names no connection, so the
-    // sender's other devices learn of the message this way, and the sending client drops the
-    // copy by its message id.
-    m_ctx.send(m_members.memberIds(member->conversationId), QStringLiteral("new_message"), payload);
+    // The sender's other sessions (other devices) learn of the message this way. The sending
+    // session itself is left out: its client shows the message already under an id of its own
+    // and could not recognise the echo as the same message, so it would show it twice.
+    m_ctx.send(m_members.memberIds(member->conversationId), QStringLiteral("new_message"), payload,
+               originSession);
     return message;
 }
 

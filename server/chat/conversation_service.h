@@ -26,7 +26,9 @@ public:
     QJsonArray messages(qint64 userId, const QString &conversationId, int limit,
                         const QString &beforeId);
     void markRead(qint64 userId, const QString &conversationId);
-    QJsonObject send(qint64 userId, const QJsonObject &body);
+    // The "new_message" notice goes to every member's connections except those of
+    // `originSession` (the token hash of the sending session), which has the message already.
+    QJsonObject send(qint64 userId, const QJsonObject &body, const QByteArray &originSession = {});
     QJsonObject recall(qint64 userId, const QString &messageId);
     // Relays a typing signal to the other members; a non-member's signal is dropped.
     void typing(qint64 userId, const QString &conversationId);

@@ -103,7 +103,8 @@ void addRestRoutes(RestRouter &r, const RestServices &s)
               return ok();
           });
     r.add("POST", QStringLiteral("/chats/messages/send"), A::SignedIn, [services](RestCall &c) {
-        return RestReply::data(services.conversations.send(c.session.userId, c.body()));
+        return RestReply::data(
+            services.conversations.send(c.session.userId, c.body(), c.session.tokenHash));
     });
     r.add("PUT", QStringLiteral("/chats/messages/{}/recall"), A::SignedIn, [services](RestCall &c) {
         return RestReply::data(services.conversations.recall(c.session.userId, c.params.at(0)));

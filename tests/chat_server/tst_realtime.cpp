@@ -64,8 +64,10 @@ private Q_SLOTS:
         QCOMPARE(payload.value("sender_id").toString(), alice.id);
         QCOMPARE(payload.value("sender_name").toString(), QString("Alice"));
         QVERIFY(!aliceLaptopWs.waitFrame("new_message").isEmpty());
-        QVERIFY(!aliceWs.waitFrame("new_message").isEmpty());
         QTest::qWait(200);
+        // The sending session shows the message already, under its own id: an echo would
+        // show it twice there.
+        QCOMPARE(aliceWs.count("new_message"), 0);
         QCOMPARE(carolWs.count("new_message"), 0);
         QCOMPARE(bobWs.count("new_message"), 1);
 
