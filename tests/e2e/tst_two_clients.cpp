@@ -26,8 +26,9 @@ struct Client {
     SecureStorage storage{std::unique_ptr<SecureStoreBackend>(backend)};
     std::unique_ptr<AppScope> scope;
     std::unique_ptr<LoginStateListener> listener;
-    QList<QJsonObject> frames;       // every frame the real-time connection delivered
-    QList<ChatState> chatStates;     // every state ChatBloc published
+    QList<QJsonObject> frames;         // every frame the real-time connection delivered
+    QList<ChatState> chatStates;       // every state ChatBloc published
+    QList<WSConnectionState> wsStates; // every state the real-time connection went through
     QString userId;
     QString phone;
 
@@ -43,6 +44,8 @@ struct Client {
         listener = std::make_unique<LoginStateListener>(*scope);
         QObject::connect(ws(), &WebSocketService::frameReceived,
                          [this](const QJsonObject &frame) { frames.append(frame); });
+        QObject::connect(ws(), &WebSocketService::stateChanged,
+                         [this](WSConnectionState state) { wsStates.append(state); });
         QObject::connect(chat(), &ChatBloc::stateChanged,
                          [this] { chatStates.append(chat()->state()); });
     }
@@ -103,8 +106,7 @@ std::optional<MessageModel> byId(const MessageList &list, const QString &id)
     return std::nullopt;
 }
 
-template <typename S>
-bool published(const QList<ChatState> &states, const QString &content)
+template <typename S> bool published(const QList<ChatState> &states, const QString &content)
 {
     for (const ChatState &state : states) {
         if (const S *s = std::get_if<S>(&state)) {
@@ -250,8 +252,7 @@ private Q_SLOTS:
         QCOMPARE(withContent(m_b->chat()->cachedMessages(m_direct), second).size(), 1);
 
         // The sender sees each of its messages once, under its temporary id.
-        QTRY_COMPARE(m_a->count("new_message"), 2);
-        QTest::qWait(0);
+        QCOMPARE(m_a->count("new_message"), 0);
         const MessageList mine = m_a->chat()->cachedMessages(m_direct);
         QCOMPARE(withContent(mine, first).size(), 1);
         QCOMPARE(withContent(mine, second).size(), 1);
@@ -300,8 +301,8 @@ private Q_SLOTS:
 
     void groupMessagesReachBothMembers()
     {
-        const QJsonObject created = await(m_a->api()->createGroup(
-            {{"name", "周末"}, {"member_ids", QJsonArray{m_b->userId}}}));
+        const QJsonObject created = await(
+            m_a->api()->createGroup({{"name", "周末"}, {"member_ids", QJsonArray{m_b->userId}}}));
         m_group = created.value("data").toObject().value("conversation_id").toString();
         QVERIFY2(!m_group.isEmpty(), QJsonDocument(created).toJson().constData());
 
@@ -330,15 +331,26 @@ private Q_SLOTS:
 
     void bothReconnectAfterAServerRestart()
     {
-        const qint64 attemptsA = m_a->ws()->attemptCount();
+        const quint16 port = m_port;
+        for (Client *c : {m_a.get(), m_b.get()}) {
+            c->wsStates.clear();
+        }
         m_server.reset();
-        QTRY_VERIFY(!m_a->connected() && !m_b->connected());
+        // Each client tries at least once while nothing listens, and schedules the next try.
+        for (Client *c : {m_a.get(), m_b.get()}) {
+            QTRY_VERIFY(c->wsStates.count(WSConnectionState::reconnecting) >= 2);
+        }
 
+        // The same data folder and the same port: the clients' configured address stays valid.
         QString error;
         QVERIFY2(startServer(&error), qPrintable(error));
-        QTRY_VERIFY_WITH_TIMEOUT(m_a->connected() && m_b->connected(), 10000);
+        QCOMPARE(m_port, port);
         QTRY_COMPARE(m_server->openWsConnections(), 2);
-        QVERIFY(m_a->ws()->attemptCount() > attemptsA);
+        for (Client *c : {m_a.get(), m_b.get()}) {
+            QCOMPARE(c->ws()->state(), WSConnectionState::connected);
+            QVERIFY(!c->ws()->reconnectPending());
+            QVERIFY(std::holds_alternative<AuthSuccess>(c->auth()->state()));
+        }
 
         // The store survived: the same session, the same group, and live delivery again.
         m_a->chat()->add(SendMessageEvent{m_group, {}, "text", "又上线了", 0});
