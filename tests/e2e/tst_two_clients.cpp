@@ -180,7 +180,9 @@ private Q_SLOTS:
     void bothRegisterAndGoOnline()
     {
         registerThroughAuthBloc(*m_a, QStringLiteral("Alice"));
+        QVERIFY(!QTest::currentTestFailed());
         registerThroughAuthBloc(*m_b, QStringLiteral("Bob"));
+        QVERIFY(!QTest::currentTestFailed());
         for (Client *c : {m_a.get(), m_b.get()}) {
             QTRY_VERIFY(std::holds_alternative<AuthSuccess>(c->auth()->state()));
             c->userId = std::get<AuthSuccess>(c->auth()->state()).userId;
