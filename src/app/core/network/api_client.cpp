@@ -103,7 +103,8 @@ ApiClient::~ApiClient() = default;
 
 QCoro::Task<QJsonObject> ApiClient::_get(QString path)
 {
-    const HttpResponse response = co_await m_http->fetch({"GET", std::move(path), {}, {}, {}});
+    HttpRequest request{"GET", std::move(path), std::nullopt, {}, {}};
+    const HttpResponse response = co_await m_http->fetch(std::move(request));
     co_return requireObject(response.data);
 }
 
@@ -120,13 +121,14 @@ QCoro::Task<QJsonObject> ApiClient::_put(QString path, QJsonObject body)
 QCoro::Task<> ApiClient::_delete(QString path)
 {
     // Any 2xx will do, whatever the body (also none).
-    co_await m_http->fetch({"DELETE", std::move(path), {}, {}, {}});
+    HttpRequest request{"DELETE", std::move(path), std::nullopt, {}, {}};
+    co_await m_http->fetch(std::move(request));
 }
 
 QCoro::Task<QJsonObject> ApiClient::_send(QByteArray method, QString path, QByteArray body)
 {
-    const HttpResponse response =
-        co_await m_http->fetch({std::move(method), std::move(path), std::move(body), {}, {}});
+    HttpRequest request{std::move(method), std::move(path), std::move(body), {}, {}};
+    const HttpResponse response = co_await m_http->fetch(std::move(request));
     co_return requireObject(response.data);
 }
 
@@ -305,9 +307,12 @@ QCoro::Task<> ApiClient::deleteGroup(QString groupId)
 QCoro::Task<QJsonObject> ApiClient::getGroupMembersWithInfo(QString groupId)
 {
     const QJsonObject envelope = co_await _get(groupPath(groupId) + QStringLiteral("/members"));
-    // "announcement" and "group_name" sit beside "data" in this answer, not inside it.
+    // "announcement" and "group_name" sit beside "data" in this answer, not inside it. A "data"
+    // that is not a list (an object holding them, say) leaves the screen an empty member list
+    // with the envelope's texts rather than nothing at all.
+    const QJsonValue data = envelope.value(QLatin1String("data"));
     co_return QJsonObject{
-        {"members", dataList(envelope)},
+        {"members", data.isArray() ? data.toArray() : QJsonArray()},
         {"announcement", emptyTextIfMissing(envelope.value(QLatin1String("announcement")))},
         {"group_name", emptyTextIfMissing(envelope.value(QLatin1String("group_name")))},
     };

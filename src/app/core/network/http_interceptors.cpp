@@ -11,12 +11,15 @@ QCoro::Task<> AuthInterceptor::onRequest(HttpRequest &request)
 {
     // Read afresh for every attempt: a token saved while requests wait applies to the next one.
     // Only absence counts: a stored empty token still produces the header.
-    if (const auto token = co_await m_storage.getToken()) {
+    // (GCC 12 mishandles co_await inside a condition: plain statements only.)
+    const std::optional<QString> token = co_await m_storage.getToken();
+    if (token) {
         request.headers.append(
             {QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token->toUtf8()});
     }
     // The read-only accessor: a request must never create a device id.
-    if (const auto deviceId = co_await m_storage.getDeviceId()) {
+    const std::optional<QString> deviceId = co_await m_storage.getDeviceId();
+    if (deviceId) {
         request.headers.append({QByteArrayLiteral("X-Device-ID"), deviceId->toUtf8()});
     }
 }

@@ -51,6 +51,12 @@ ApiFailureKind kindOf(QNetworkReply::NetworkError error, const AttemptState &sta
     return ApiFailureKind::unknown;
 }
 
+std::shared_ptr<QNetworkAccessManager> newNetworkManager()
+{
+    return std::shared_ptr<QNetworkAccessManager>(new QNetworkAccessManager,
+                                                  [](QObject *manager) { manager->deleteLater(); });
+}
+
 } // namespace
 
 QJsonValue decodeJsonBody(const QByteArray &raw)
@@ -89,7 +95,7 @@ QString jsonText(const QJsonValue &value)
 HttpTransport::HttpTransport(SecureStorage &storage, QString baseUrl, Timings timings,
                              QObject *parent)
     : QObject(parent), m_baseUrl(baseUrl.toUtf8()), m_timings(timings),
-      m_network(new QNetworkAccessManager(this)), m_auth(storage), m_retry(*this)
+      m_network(newNetworkManager()), m_auth(storage), m_retry(*this)
 {
 }
 
@@ -101,15 +107,20 @@ QCoro::Task<HttpResponse> HttpTransport::fetch(HttpRequest request)
     m_log.onRequest(request);
 
     std::optional<ApiFailure> failure;
+    std::optional<HttpResponse> response;
     try {
-        co_return co_await send(request);
+        response = co_await send(request);
     } catch (const ApiFailure &f) {
         failure = f;
+    }
+    if (response) {
+        co_return std::move(*response);
     }
     // Order on a failure: the 401 reaction, the log line, then the retry decision.
     co_await m_auth.onError(*failure);
     m_log.onError(*failure);
-    if (auto recovered = co_await m_retry.onError(*failure, std::move(request))) {
+    std::optional<HttpResponse> recovered = co_await m_retry.onError(*failure, std::move(request));
+    if (recovered) {
         co_return std::move(*recovered);
     }
     throw *failure;
@@ -133,9 +144,11 @@ QCoro::Task<HttpResponse> HttpTransport::send(const HttpRequest &request)
         qrequest.setRawHeader(name, value);
     }
 
+    const QPointer<HttpTransport> self(this);
+    const std::shared_ptr<QNetworkAccessManager> network = m_network;
     std::unique_ptr<QNetworkReply, DeleteLater> reply(
-        request.body ? m_network->sendCustomRequest(qrequest, request.method, *request.body)
-                     : m_network->sendCustomRequest(qrequest, request.method));
+        request.body ? network->sendCustomRequest(qrequest, request.method, *request.body)
+                     : network->sendCustomRequest(qrequest, request.method));
     QNetworkReply *const r = reply.get();
     auto state = std::make_shared<AttemptState>();
 
@@ -179,6 +192,9 @@ QCoro::Task<HttpResponse> HttpTransport::send(const HttpRequest &request)
     receiveTimer->stop();
 
     if (state->connectTimedOut) {
+        if (self && m_network == network) {
+            m_network = newNetworkManager();
+        }
         throw ApiFailure(ApiFailureKind::connectionTimeout,
                          QStringLiteral("The connection to the server could not be opened in "
                                         "time."),

@@ -6,6 +6,9 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+
+#include <memory>
+#include <optional>
 #include <QJsonValue>
 #include <QList>
 #include <QObject>
@@ -56,7 +59,10 @@ private:
 
     QByteArray m_baseUrl;
     Timings m_timings;
-    QNetworkAccessManager *m_network;
+    // Replaced after a connect time-out: Qt keeps a half-opened connection in the pool when its
+    // request is aborted and hands it the next request, which would then wait on the same dead
+    // connection. The old pool lives on until its last request has finished.
+    std::shared_ptr<QNetworkAccessManager> m_network;
     AuthInterceptor m_auth;
     LogInterceptor m_log;
     RetryInterceptor m_retry;
