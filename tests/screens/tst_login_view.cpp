@@ -1,6 +1,7 @@
 // Drives the real login view: types a number and a code, presses "登录", and sees the request
 // reach the server.
 
+#include "app_scope.h"
 #include "features/auth/login_screen_state.h"
 #include "sign_in_fixture.h"
 
@@ -9,6 +10,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace corvella;
@@ -60,6 +62,13 @@ void LoginViewTest::typedCodeLoginReachesServer()
                      corvella::server::ScriptedResponse::json(
                          200, QJsonObject{{"data", QJsonObject{{"token", "t"}}}}));
 
+    // The screen wires itself from the composition root, as in the application.
+    Settings settings;
+    settings.serverHost = f.server.host();
+    AppScope scope(settings, Timings{}, &f.storage);
+    AppScope::setInstance(&scope);
+    auto uninstall = qScopeGuard([] { AppScope::setInstance(nullptr); });
+
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&engine);
@@ -72,8 +81,9 @@ void LoginViewTest::typedCodeLoginReachesServer()
     auto *screen = root->property("screen").value<QObject *>();
     auto *state = screen->property("screenState").value<LoginScreenState *>();
     QVERIFY(state);
-    state->setAuthBloc(f.bloc.get());
-    state->setMessages(&f.messages);
+    QCOMPARE(state->authBloc(), scope.authBloc());
+    QCOMPARE(state->messages(), scope.messages());
+    AuthBloc *bloc = scope.authBloc();
 
     click(window, find(root.get(), "codeTabPhoneField"));
     type(window, "138 0013 8000");
@@ -94,7 +104,7 @@ void LoginViewTest::typedCodeLoginReachesServer()
     QCOMPARE(request.path(), QStringLiteral("/api/v1/auth/login/code"));
     QCOMPARE(request.json().value("phone").toString(), QStringLiteral("13800138000"));
     QCOMPARE(request.json().value("code").toString(), QStringLiteral("2468"));
-    QTRY_VERIFY(std::holds_alternative<AuthSuccess>(f.bloc->state()));
+    QTRY_VERIFY(std::holds_alternative<AuthSuccess>(bloc->state()));
 }
 
 QTEST_MAIN(LoginViewTest)
