@@ -1,9 +1,12 @@
 // Renders the screens in the states a reviewer wants to see, one PNG per state.
 // Usage: gallery <output folder>
 
+#include "app_scope.h"
+#include "core/storage/memory_backend.h"
 #include "core/ui/transient_messages.h"
 #include "features/auth/login_screen_state.h"
 #include "features/auth/register_screen_state.h"
+#include "router.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -62,6 +65,11 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle(QStringLiteral("Material"));
     const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
     QDir().mkpath(outDir);
+
+    // A scope over an in-memory store: the gallery must not touch the user's keyring.
+    SecureStorage storage(std::make_unique<MemoryBackend>());
+    AppScope scope(Settings{}, Timings{}, &storage);
+    AppScope::setInstance(&scope);
 
     TransientMessages messages(std::chrono::seconds(60));
     QQmlApplicationEngine engine;
@@ -139,6 +147,14 @@ int main(int argc, char *argv[])
          [](QObject *s, TransientMessages &m) {
              s->setProperty("currentTab", 2);
              m.showSuccess(QStringLiteral("保存成功"));
+         }},
+        {QStringLiteral("error_page"), QStringLiteral("qrc:/qt/qml/Corvella/ErrorScreen.qml"),
+         [](QObject *s, TransientMessages &) {
+             // The arguments the router hands the error page for a location no route matches.
+             const auto match = AppRouter::match(QStringLiteral("/nowhere"));
+             for (auto it = match.arguments.cbegin(); it != match.arguments.cend(); ++it) {
+                 s->setProperty(it.key().toUtf8().constData(), it.value());
+             }
          }},
     };
 
