@@ -349,8 +349,8 @@ private Q_SLOTS:
         QCOMPARE(m_port, port);
         QTRY_COMPARE(m_server->openWsConnections(), 2);
         for (Client *c : {m_a.get(), m_b.get()}) {
-            QCOMPARE(c->ws()->state(), WSConnectionState::connected);
-            QVERIFY(!c->ws()->reconnectPending());
+            QTRY_COMPARE(c->ws()->state(), WSConnectionState::connected);
+            QTRY_VERIFY(!c->ws()->reconnectPending());
             QVERIFY(std::holds_alternative<AuthSuccess>(c->auth()->state()));
         }
 
