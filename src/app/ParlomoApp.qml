@@ -18,7 +18,6 @@ ApplicationWindow {
     Material.primary: AppTheme.current.primary
     Material.accent: AppTheme.current.primary
     Material.background: AppTheme.current.pageBackground
-    Material.foreground: AppTheme.current.onBackground
     color: AppTheme.current.pageBackground
     Behavior on color { ColorAnimation { duration: AppTheme.switchDuration } }
 
