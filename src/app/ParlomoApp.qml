@@ -8,10 +8,8 @@ import Corvella
 ApplicationWindow {
     id: window
 
+    // Hidden until the host has placed it: the host owns the window's title and geometry.
     visible: false
-    width: 1280
-    height: 720
-    title: "parlomo"
 
     // Follows the system's light/dark preference; screens of the dark look set their own colours.
     Material.theme: AppTheme.current.materialTheme

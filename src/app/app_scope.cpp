@@ -50,11 +50,6 @@ void AppScope::setInstance(AppScope *scope)
     current() = scope;
 }
 
-AppScope *AppScope::instance()
-{
-    return current();
-}
-
 SecureStorage *AppScope::secureStorage()
 {
     if (!m_storage) {

@@ -35,7 +35,6 @@ class AppScope : public QObject {
     Q_PROPERTY(corvella::ChatBloc *chatBloc READ chatBloc CONSTANT)
     Q_PROPERTY(corvella::TransientMessages *messages READ messages CONSTANT)
     Q_PROPERTY(int countdownTick READ countdownTick CONSTANT)
-    Q_PROPERTY(QString title READ title CONSTANT)
 public:
     // `storage` is the process-wide store unless a test hands in its own (not owned then).
     explicit AppScope(Settings settings, Timings timings = {}, SecureStorage *storage = nullptr,
@@ -45,7 +44,6 @@ public:
     // The instance QML sees; the entry installs it before loading ParlomoApp.
     static AppScope *create(QQmlEngine *, QJSEngine *);
     static void setInstance(AppScope *scope);
-    static AppScope *instance();
 
     SecureStorage *secureStorage();
     ApiClient *apiClient();
@@ -59,7 +57,6 @@ public:
 
     const Timings &timings() const { return m_timings; }
     const Settings &settings() const { return m_settings; }
-    QString title() const { return QStringLiteral("Corvella"); }
 
     // Which lazily created members exist so far (tests check the creation order).
     QStringList created() const { return m_created; }

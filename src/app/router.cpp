@@ -177,7 +177,6 @@ namespace corvella {
 
 void AppRouter::entryClosed(quint64 id)
 {
-    Q_EMIT closed(id);
     for (auto handle : d->waiters.take(id)) {
         QMetaObject::invokeMethod(this, [handle] { handle.resume(); }, Qt::QueuedConnection);
     }

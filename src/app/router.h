@@ -49,8 +49,6 @@ Q_SIGNALS:
     void replaced(const QString &screen, const QVariantMap &arguments);
     void pushed(const QString &screen, const QVariantMap &arguments);
     void popped();
-    // Emitted when the screen a push opened has been closed (by pop or by a go).
-    void closed(quint64 entryId);
 
 public:
     struct Impl; // opaque; public only so the awaiter of pushAndWait can name it

@@ -53,8 +53,6 @@ public:
     // Only the transport's reaction to a 401 uses this: the user id and device id stay.
     QCoro::Task<> removeToken();
 
-    SecureStoreBackend &backend() { return *m_backend; }
-
 private:
     std::unique_ptr<SecureStoreBackend> m_backend;
 };
