@@ -36,6 +36,7 @@ struct AppRouter::Impl {
         quint64 id;
         QString location;
         QVariantMap extra;
+        QString screen; // set for a screen pushed without a route; its arguments are `extra`
     };
     QList<Entry> stack;
     quint64 nextId = 1;
@@ -125,7 +126,8 @@ int AppRouter::depth() const
 QVariantMap AppRouter::currentMatch() const
 {
     const auto &top = d->stack.constLast();
-    const Match m = match(top.location, top.extra);
+    const Match m = top.screen.isEmpty() ? match(top.location, top.extra)
+                                         : Match{top.screen, top.extra};
     return {{QStringLiteral("screen"), m.screen}, {QStringLiteral("arguments"), m.arguments}};
 }
 
@@ -150,6 +152,13 @@ void AppRouter::push(const QString &location, const QVariantMap &extra)
     d->stack.append({d->nextId++, location, extra});
     const Match m = match(location, extra);
     Q_EMIT pushed(m.screen, m.arguments);
+    Q_EMIT locationChanged();
+}
+
+void AppRouter::pushScreen(const QString &screen, const QVariantMap &arguments)
+{
+    d->stack.append({d->nextId++, location(), arguments, screen});
+    Q_EMIT pushed(screen, arguments);
     Q_EMIT locationChanged();
 }
 

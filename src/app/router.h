@@ -40,6 +40,9 @@ public:
     Q_INVOKABLE void push(const QString &location, const QVariantMap &extra = {});
     // C++ callers that want to act after the pushed screen closes (reload a list, say).
     QCoro::Task<> pushAndWait(QString location, QVariantMap extra = {});
+    // Stacks a screen that has no route of its own (group settings above a chat): the location
+    // stays the one beneath, and the screen gets `arguments` as they are.
+    Q_INVOKABLE void pushScreen(const QString &screen, const QVariantMap &arguments);
     // Closes the top screen (back button); never pops the last one.
     Q_INVOKABLE void pop();
 

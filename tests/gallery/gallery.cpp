@@ -1,28 +1,52 @@
 // Renders the screens in the states a reviewer wants to see, one PNG per state.
-// Usage: gallery <output folder>
+// Usage: gallery <output folder> [name filter]
+
+#include "gallery.h"
 
 #include "app_scope.h"
+#include "chat_server.h"
 #include "core/storage/memory_backend.h"
-#include "core/ui/transient_messages.h"
-#include "features/auth/login_screen_state.h"
-#include "features/auth/register_screen_state.h"
-#include "router.h"
+#include "demo_seed.h"
+#include "support/await.h"
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
-#include <functional>
 #include <memory>
 
 using namespace corvella;
+using corvella::server::chat::ChatServer;
+using corvella::server::chat::ChatServerOptions;
+
+namespace gallery {
+
+namespace {
+QList<Shot> &registry()
+{
+    static QList<Shot> shots;
+    return shots;
+}
+} // namespace
+
+bool add(QList<Shot> shots)
+{
+    registry().append(shots);
+    return true;
+}
+
+} // namespace gallery
 
 namespace {
 
@@ -38,23 +62,32 @@ ApplicationWindow {
     height: 720
     visible: true
     color: DarkPalette.page
-    property alias screenSource: loader.source
     property alias screen: loader.item
+    function show(source, args) { loader.setSource(source, args) }
+    function clear() { loader.source = "" }
     Loader { id: loader; anchors.fill: parent }
     TransientMessageHost { messages: galleryMessages }
 }
 )";
 
-struct Shot {
-    QString name;
-    QString screen; // QML file of the module
-    std::function<void(QObject *screen, TransientMessages &messages)> prepare;
-};
-
-template <typename T>
-T *stateOf(QObject *screen)
+// A blocking REST call for the gallery's own set-up (not the client's code path).
+QJsonObject call(QNetworkAccessManager &nam, const QString &host, const QByteArray &method,
+                 const QString &path, const QJsonObject &body, const QString &token)
 {
-    return qobject_cast<T *>(screen->property("screenState").value<QObject *>());
+    QNetworkRequest request(QUrl(QStringLiteral("https://") + host + QStringLiteral("/api/v1") + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    if (!token.isEmpty()) {
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    }
+    const QByteArray payload = method == "GET" || method == "DELETE"
+                                   ? QByteArray()
+                                   : QJsonDocument(body).toJson(QJsonDocument::Compact);
+    std::unique_ptr<QNetworkReply> reply(nam.sendCustomRequest(request, method, payload));
+    if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 15000)) {
+        std::fprintf(stderr, "gallery: %s %s timed out\n", method.constData(), qPrintable(path));
+        return {};
+    }
+    return QJsonDocument::fromJson(reply->readAll()).object();
 }
 
 } // namespace
@@ -64,14 +97,67 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
+    const QString filter = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     QDir().mkpath(outDir);
 
-    // A scope over an in-memory store: the gallery must not touch the user's keyring.
+    // A real server with the demo data, on a data folder of its own.
+    QTemporaryDir dataDir;
+    ChatServerOptions options;
+    options.dataDir = dataDir.path();
+    options.passwordIterations = 2000;
+    ChatServer server(options);
+    QString error;
+    if (!server.start(&error)) {
+        std::fprintf(stderr, "gallery: the chat server did not start: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (const QString trust = trustExtraCaFile(server.caFile()); !trust.isEmpty()) {
+        std::fprintf(stderr, "gallery: %s\n", qPrintable(trust));
+        return 1;
+    }
+    const auto demo = corvella::server::chat::ensureDemo(server, dataDir.path(), &error);
+    if (demo.size() < 2) {
+        std::fprintf(stderr, "gallery: no demo data: %s\n", qPrintable(error));
+        return 1;
+    }
+
+    // The client core over an in-memory store (the gallery must not touch the user's keyring),
+    // signed in as the first demo user through the real sign-in path.
     SecureStorage storage(std::make_unique<MemoryBackend>());
-    AppScope scope(Settings{}, Timings{}, &storage);
+    Settings settings;
+    settings.serverHost = server.host();
+    AppScope scope(settings, Timings{}, &storage);
     AppScope::setInstance(&scope);
+    scope.authBloc()->add(LoginByPasswordEvent{demo[0].phone, demo[0].password});
+    if (!QTest::qWaitFor(
+            [&] { return std::holds_alternative<AuthSuccess>(scope.authBloc()->state()); },
+            15000)) {
+        std::fprintf(stderr, "gallery: the demo user could not sign in\n");
+        return 1;
+    }
+    // Live frames for the list screens, as after a real sign-in.
+    static_cast<void>(scope.webSocketService()->connect());
+
+    QNetworkAccessManager nam;
+    const QJsonObject friendLogin =
+        call(nam, server.host(), "POST", QStringLiteral("/auth/login/password"),
+             {{"phone", demo[1].phone}, {"password", demo[1].password}, {"device_id", "gallery"},
+              {"platform", "web"}},
+             {});
+    const QJsonObject friendData = friendLogin.value(QStringLiteral("data")).toObject();
+    const QString friendToken = friendData.value(QStringLiteral("token")).toString();
 
     TransientMessages messages(std::chrono::seconds(60));
+    gallery::World world;
+    world.scope = &scope;
+    world.messages = &messages;
+    world.host = server.host();
+    world.userId = testing_support::await(storage.getUserId()).value_or(QString());
+    world.friendId = friendData.value(QStringLiteral("user_id")).toString();
+    world.asFriend = [&](const QByteArray &method, const QString &path, const QJsonObject &body) {
+        return call(nam, server.host(), method, path, body, friendToken);
+    };
+
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.rootContext()->setContextProperty(QStringLiteral("galleryMessages"), &messages);
@@ -90,89 +176,22 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    const QString login = QStringLiteral("qrc:/qt/qml/Corvella/LoginScreen.qml");
-    const QString reg = QStringLiteral("qrc:/qt/qml/Corvella/RegisterScreen.qml");
-    const QString home = QStringLiteral("qrc:/qt/qml/Corvella/HomeScreen.qml");
-    const QList<Shot> shots = {
-        {QStringLiteral("login_code_tab"), login, [](QObject *, TransientMessages &) {}},
-        {QStringLiteral("login_countdown"), login,
-         [](QObject *s, TransientMessages &) {
-             auto *state = stateOf<LoginScreenState>(s);
-             state->setCodeTabPhone(QStringLiteral("138 0013 8000"));
-             state->sendCode();
-             state->setCode(QStringLiteral("4829"));
-         }},
-        {QStringLiteral("login_password_tab_revealed"), login,
-         [](QObject *s, TransientMessages &) {
-             auto *state = stateOf<LoginScreenState>(s);
-             state->setTab(LoginScreenState::kPasswordTab);
-             state->setPasswordTabPhone(QStringLiteral("13800138000"));
-             state->setPassword(QStringLiteral("secret123"));
-             state->setObscurePassword(false);
-         }},
-        {QStringLiteral("login_password_tab_hidden"), login,
-         [](QObject *s, TransientMessages &) {
-             auto *state = stateOf<LoginScreenState>(s);
-             state->setTab(LoginScreenState::kPasswordTab);
-             state->setPassword(QStringLiteral("secret123"));
-         }},
-        {QStringLiteral("login_code_dialog"), login,
-         [](QObject *s, TransientMessages &) {
-             stateOf<LoginScreenState>(s)->showCodeDialog(QStringLiteral("482913"));
-         }},
-        {QStringLiteral("login_error_message"), login,
-         [](QObject *s, TransientMessages &) {
-             auto *state = stateOf<LoginScreenState>(s);
-             state->setCodeTabPhone(QStringLiteral("1380013"));
-             state->loginWithCode();
-         }},
-        {QStringLiteral("register"), reg, [](QObject *, TransientMessages &) {}},
-        {QStringLiteral("register_filled"), reg,
-         [](QObject *s, TransientMessages &) {
-             auto *state = stateOf<RegisterScreenState>(s);
-             state->setPhoneInput(QStringLiteral("138 0013 8000"));
-             state->setNickname(QStringLiteral("小明"));
-             state->setPassword(QStringLiteral("secret123"));
-             state->setObscurePassword(false);
-             state->sendCode();
-         }},
-        {QStringLiteral("register_code_dialog"), reg,
-         [](QObject *s, TransientMessages &) {
-             stateOf<RegisterScreenState>(s)->showCodeDialog(QStringLiteral("1234"));
-         }},
-        {QStringLiteral("home_messages"), home, [](QObject *, TransientMessages &) {}},
-        {QStringLiteral("home_contacts"), home,
-         [](QObject *s, TransientMessages &) { s->setProperty("currentTab", 1); }},
-        {QStringLiteral("home_me"), home,
-         [](QObject *s, TransientMessages &m) {
-             s->setProperty("currentTab", 2);
-             m.showSuccess(QStringLiteral("保存成功"));
-         }},
-        {QStringLiteral("error_page"), QStringLiteral("qrc:/qt/qml/Corvella/ErrorScreen.qml"),
-         [](QObject *s, TransientMessages &) {
-             // The arguments the router hands the error page for a location no route matches.
-             const auto match = AppRouter::match(QStringLiteral("/nowhere"));
-             for (auto it = match.arguments.cbegin(); it != match.arguments.cend(); ++it) {
-                 s->setProperty(it.key().toUtf8().constData(), it.value());
-             }
-         }},
-    };
-
     int failures = 0;
-    for (const Shot &shot : shots) {
+    for (const gallery::Shot &shot : gallery::registry()) {
+        if (!filter.isEmpty() && !shot.name.contains(filter)) {
+            continue;
+        }
         messages.dismiss();
-        window->setProperty("screenSource", QString());
-        window->setProperty("screenSource", shot.screen);
+        QMetaObject::invokeMethod(window, "clear");
+        QMetaObject::invokeMethod(window, "show", Q_ARG(QVariant, shot.screen),
+                                  Q_ARG(QVariant, shot.arguments));
         auto *screen = window->property("screen").value<QObject *>();
         if (!screen) {
             std::fprintf(stderr, "gallery: %s did not load\n", qPrintable(shot.screen));
             ++failures;
             continue;
         }
-        if (auto *state = screen->property("screenState").value<AuthScreenState *>()) {
-            state->setMessages(&messages);
-        }
-        shot.prepare(screen, messages);
+        shot.prepare(screen, world);
         QTest::qWait(600); // let popups, tab switches and the message finish their animations
         const QImage image = window->grabWindow();
         const QString file = QDir(outDir).filePath(shot.name + QStringLiteral(".png"));

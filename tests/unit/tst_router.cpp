@@ -116,6 +116,34 @@ private Q_SLOTS:
         QTRY_VERIFY(done);
     }
 
+    void aScreenWithoutRouteStacksAboveTheChat()
+    {
+        AppRouter router;
+        router.go("/chats");
+        bool chatClosed = false;
+        const QVariantMap group{{"isGroup", true}}; // no braced temporaries inside co_await
+        auto body = [&]() -> QCoro::Task<> {
+            co_await router.pushAndWait("/chat/c7", group);
+            chatClosed = true;
+        };
+        auto waiting = body();
+        QSignalSpy pushed(&router, &AppRouter::pushed);
+        router.pushScreen("GroupSettingsScreen", {{"groupId", "c7"}, {"groupName", "Team"}});
+        QCOMPARE(pushed.count(), 1);
+        QCOMPARE(pushed.last().at(0).toString(), QString("GroupSettingsScreen"));
+        QCOMPARE(pushed.last().at(1).toMap().value("groupId").toString(), QString("c7"));
+        QCOMPARE(router.location(), QString("/chat/c7"));
+        QCOMPARE(router.currentMatch().value("screen").toString(), QString("GroupSettingsScreen"));
+        // Leaving the group closes the settings and the chat beneath: back on the list, which
+        // is the one waiting for the chat to close.
+        router.pop();
+        QVERIFY(!chatClosed);
+        QCOMPARE(router.currentMatch().value("screen").toString(), QString("ChatScreen"));
+        router.pop();
+        QTRY_VERIFY(chatClosed);
+        QCOMPARE(router.location(), QString("/chats"));
+    }
+
     void goCompletesPendingPushes()
     {
         AppRouter router;
