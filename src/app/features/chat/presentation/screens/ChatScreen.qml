@@ -161,18 +161,19 @@ Page {
 
                 delegate: MessageBubble {
                     required property int index
-                    required property bool isMine
-                    required property string bodyText
-                    required property string messageType
-                    required property bool isRecalled
-                    required property bool isRead
-                    required property string senderName
-                    required property string avatarName
-                    required property string avatarImage
-                    required property string imageSource
-                    required property bool showTime
-                    required property string timeLabel
+                    required property var model
                     width: ListView.view.width
+                    isMine: model.isMine
+                    bodyText: model.bodyText
+                    messageType: model.messageType
+                    isRecalled: model.isRecalled
+                    isRead: model.isRead
+                    senderName: model.senderName
+                    avatarName: model.avatarName
+                    avatarImage: model.avatarImage
+                    imageSource: model.imageSource
+                    showTime: model.showTime
+                    timeLabel: model.timeLabel
                     onLongPressed: chatState._showMessageMenu(index)
                 }
 
@@ -275,6 +276,9 @@ Page {
     BottomSheet {
         id: chatSettings
         objectName: "chatSettings"
+        // A popup lives in the window's overlay: it does not inherit the page's dark theme.
+        Material.theme: Material.Dark
+        Material.accent: DarkPalette.accent
         Column {
             width: parent.width
             Item {

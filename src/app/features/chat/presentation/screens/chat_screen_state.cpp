@@ -268,7 +268,7 @@ void ChatScreenState::start()
     }
     (void)loadWhenUserIdKnown();
     Q_EMIT scrollToBottomRequested(true, 0);
-    if (m_api) {
+    if (m_api && !m_conversationId.isEmpty()) {
         (void)ignoringFailure(m_api->markConversationAsRead(m_conversationId));
     }
 }
