@@ -276,9 +276,6 @@ Page {
     BottomSheet {
         id: chatSettings
         objectName: "chatSettings"
-        // A popup lives in the window's overlay: it does not inherit the page's dark theme.
-        Material.theme: Material.Dark
-        Material.accent: DarkPalette.accent
         Column {
             width: parent.width
             Item {
@@ -301,6 +298,9 @@ Page {
                 }
                 ComboBox {
                     objectName: "burnAfterChoice"
+                    // The sheet lives in the window's overlay, outside the page's dark theme.
+                    Material.theme: Material.Dark
+                    Material.accent: DarkPalette.accent
                     anchors.right: parent.right
                     anchors.rightMargin: 16
                     anchors.verticalCenter: parent.verticalCenter
