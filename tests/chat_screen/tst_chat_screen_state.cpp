@@ -73,7 +73,6 @@ struct Client {
         state->setApiClient(scope->apiClient());
         state->setSecureStorage(&storage);
         state->setRouter(scope->router());
-        state->setTypingWait(kTypingWaitMs);
         state->setConversationId(conversationId);
         state->setRecipientName(QStringLiteral("Bo"));
         state->setRecipientId(recipientId);
@@ -332,8 +331,9 @@ private Q_SLOTS:
         QCOMPARE(menus.size(), 1);
     }
 
-    // The line shows at once and goes the typing wait after the last change, even though
-    // the wait of the first change ends in between; the list is not touched meanwhile.
+    // The line shows at once on every change and goes when any typing wait ends: with changes
+    // at 0 and at half the wait, it is hidden from the first wait's end until the next change.
+    // The list is not touched meanwhile.
     void typingLine()
     {
         f->sendMessage(bo, conversation, QStringLiteral("hi"));
@@ -356,9 +356,13 @@ private Q_SLOTS:
         QTest::qWait(kTypingWaitMs / 2);
         state->_onTyping();
         QTRY_COMPARE(typingWhenWaitEnded.size(), 1);
-        QCOMPARE(typingWhenWaitEnded.first(), true); // the first wait ended: still typing
+        QCOMPARE(typingWhenWaitEnded.first(), false); // the first wait ended: hidden
+        QTRY_COMPARE(typingWhenWaitEnded.size(), 2);  // the second wait ends later
+        QVERIFY(!state->typing());
+        state->_onTyping(); // the next change shows it again
+        QVERIFY(state->typing());
         QTRY_VERIFY(!state->typing());
-        QCOMPARE(state->sent<TypingEvent>().size(), 2);
+        QCOMPARE(state->sent<TypingEvent>().size(), 3);
         QCOMPARE(state->sent<TypingEvent>().first().conversationId, conversation);
         QCOMPARE(resets.size() + changes.size(), 0);
         QCOMPARE(ChatScreenState::typingText(), QStringLiteral("正在输入..."));

@@ -41,12 +41,7 @@ constexpr BurnChoice kBurnChoices[] = {
 };
 } // namespace
 
-ChatScreenState::ChatScreenState(QObject *parent) : QObject(parent)
-{
-    m_typingTimer.setSingleShot(true);
-    m_typingTimer.setInterval(int(Timings{}.typingWait.count()));
-    connect(&m_typingTimer, &QTimer::timeout, this, [this] { setTyping(false); });
-}
+ChatScreenState::ChatScreenState(QObject *parent) : QObject(parent) {}
 
 ChatScreenState::~ChatScreenState()
 {
@@ -87,14 +82,6 @@ void ChatScreenState::setRouter(AppRouter *router)
 {
     if (m_router != router) {
         m_router = router;
-        Q_EMIT depsChanged();
-    }
-}
-
-void ChatScreenState::setTypingWait(int milliseconds)
-{
-    if (milliseconds != m_typingTimer.interval()) {
-        m_typingTimer.setInterval(milliseconds);
         Q_EMIT depsChanged();
     }
 }
@@ -300,11 +287,11 @@ void ChatScreenState::onBlocState()
         return;
     }
     const ChatState &state = m_bloc->state();
-    if (std::holds_alternative<ChatTyping>(state)) {
-        // The line stays until the composer has been still for the whole wait; the list is
-        // left as it is.
-        setTyping(true);
-        m_typingTimer.start();
+    // The typing line follows every state: each typing wait that ends publishes the list
+    // again, which hides it until the next change. The list itself is left as it is.
+    const bool typing = std::holds_alternative<ChatTyping>(state);
+    setTyping(typing);
+    if (typing) {
         return;
     }
     if (!m_following) {
@@ -322,12 +309,9 @@ void ChatScreenState::onBlocState()
     if (!list) {
         return;
     }
-    const bool changed = m_messages.setMessages(*list);
+    m_messages.setMessages(*list);
     setArea(list->isEmpty() ? Empty : Messages);
-    // An unchanged list (the end of a typing wait) leaves the reader where they are.
-    if (changed) {
-        Q_EMIT scrollToBottomRequested(false, 150);
-    }
+    Q_EMIT scrollToBottomRequested(false, 150);
     if (std::holds_alternative<ChatMessageSent>(state) ||
         std::holds_alternative<ChatNewMessageReceived>(state)) {
         Q_EMIT scrollToBottomRequested(true, 0);

@@ -33,7 +33,6 @@ class ChatScreenState : public QObject {
                    NOTIFY depsChanged)
     Q_PROPERTY(corvella::AppRouter *router READ router WRITE setRouter NOTIFY depsChanged)
     // How long the typing line stays after the last change (ms).
-    Q_PROPERTY(int typingWait READ typingWait WRITE setTypingWait NOTIFY depsChanged)
 
     // Route inputs, fixed once the screen has started.
     Q_PROPERTY(QString conversationId READ conversationId WRITE setConversationId NOTIFY
@@ -93,8 +92,6 @@ public:
     void setSecureStorage(SecureStorage *storage);
     AppRouter *router() const { return m_router; }
     void setRouter(AppRouter *router);
-    int typingWait() const { return m_typingTimer.interval(); }
-    void setTypingWait(int milliseconds);
     // "Now" for the recall window.
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
@@ -201,7 +198,6 @@ private:
     bool m_following = false;
     bool m_started = false;
     bool m_typing = false;
-    QTimer m_typingTimer;
     QString m_composerText;
     int m_burnAfterSeconds = 0;
     std::optional<MessageModel> m_menuMessage;
