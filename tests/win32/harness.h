@@ -14,8 +14,7 @@ void fail(const char *file, int line, const std::string &what);
 // Ends the running case as passed without checking more (a precondition the machine lacks).
 [[noreturn]] void skip(const std::string &why);
 
-template <typename A, typename B>
-std::string describe(const A &actual, const B &expected)
+template <typename A, typename B> std::string describe(const A &actual, const B &expected)
 {
     std::ostringstream text;
     text << "got " << actual << ", expected " << expected;
@@ -26,7 +25,7 @@ std::string describe(const A &actual, const B &expected)
 
 #define WIN32_TEST_CASE(name)                                                                      \
     static void name();                                                                            \
-    static const bool name##_registered = harness::addCase(#name, name);                          \
+    static const bool name##_registered = harness::addCase(#name, name);                           \
     static void name()
 
 #define CHECK(condition)                                                                           \

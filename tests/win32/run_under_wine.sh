@@ -19,16 +19,21 @@ quiet() { "$@" </dev/null >>"$log" 2>&1; }
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
+# A persistent server keeps Wine's services up between the programs below instead of starting
+# them again for each one.
 quiet wineserver -k
+quiet wineserver -w
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   quiet wineboot -i || { cat "$log"; echo "FAIL: the Wine prefix could not be created"; exit 1; }
 fi
+quiet wineserver -p
 quiet wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f
 quiet wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize' \
   /v AppsUseLightTheme /t REG_DWORD /d 0 /f
 # The DPI is read when Wine starts: restart it with the new value.
 quiet wineserver -k
 quiet wineserver -w
+quiet wineserver -p
 quiet wine cmd /c exit
 
 out=$WINEPREFIX/../layer-tests.out
@@ -55,4 +60,5 @@ grep -q "Failed to create view controller." "$WINEPREFIX/../demo.out" ||
   fail "host demo did not say why it failed"
 
 quiet wineserver -k
+quiet wineserver -w
 exit $status

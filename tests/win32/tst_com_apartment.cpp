@@ -4,7 +4,6 @@
 
 #include <objbase.h>
 
-
 using corvella::win32::ComApartment;
 
 namespace {

@@ -19,9 +19,18 @@ FakeSystem g_fake;
 ConsoleApi fakeApi()
 {
     return {
-        [] { g_fake.calls += "attach "; return g_fake.attachSucceeds; },
-        [] { g_fake.calls += "debugger? "; return g_fake.debugger; },
-        [] { g_fake.calls += "alloc "; return g_fake.allocSucceeds; },
+        [] {
+            g_fake.calls += "attach ";
+            return g_fake.attachSucceeds;
+        },
+        [] {
+            g_fake.calls += "debugger? ";
+            return g_fake.debugger;
+        },
+        [] {
+            g_fake.calls += "alloc ";
+            return g_fake.allocSucceeds;
+        },
         [] { g_fake.calls += "connect "; },
     };
 }

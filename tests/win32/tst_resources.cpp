@@ -40,8 +40,8 @@ WIN32_TEST_CASE(icon_group_101_holds_ten_images)
     const std::string group = resourceText(MAKEINTRESOURCEW(101), MAKEINTRESOURCEW(14));
     CHECK(group.size() >= 6);
     if (group.size() >= 6) {
-        const int count = static_cast<unsigned char>(group[4]) |
-                          (static_cast<unsigned char>(group[5]) << 8);
+        const int count =
+            static_cast<unsigned char>(group[4]) | (static_cast<unsigned char>(group[5]) << 8);
         CHECK_EQ(count, 10);
     }
 }

@@ -44,7 +44,9 @@ struct WindowsHost::Private {
     std::unique_ptr<ThemeChangeFilter> themeFilter;
 };
 
-WindowsHost::WindowsHost() : d(std::make_unique<Private>()) {}
+WindowsHost::WindowsHost() : d(std::make_unique<Private>())
+{
+}
 
 WindowsHost::~WindowsHost()
 {
