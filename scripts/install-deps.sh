@@ -13,6 +13,7 @@ packages=(
   qml6-module-qt5compat-graphicaleffects qt6-qpa-plugins
   xvfb xauth libgl1-mesa-dri fonts-wqy-microhei fonts-material-design-icons-iconfont
   gnome-keyring dbus-x11 dbus imagemagick
+  g++-mingw-w64-x86-64 wine wine64
 )
 
 missing=()

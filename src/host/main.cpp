@@ -13,6 +13,10 @@
 
 #include <cstdio>
 
+#ifdef _WIN32
+#include "win32/windows_host.h"
+#endif
+
 namespace {
 
 // Resident memory in KiB (Linux); 0 where /proc is not available.
@@ -36,6 +40,9 @@ int main(int argc, char *argv[])
 {
     QElapsedTimer sinceStart;
     sinceStart.start();
+#ifdef _WIN32
+    corvella::host::WindowsHost windowsHost;
+#endif
 
     QGuiApplication app(argc, argv);
     QQmlApplicationEngine engine;
@@ -53,6 +60,9 @@ int main(int argc, char *argv[])
     window->setTitle(QStringLiteral("parlomo"));
     window->setPosition(10, 10);
     window->resize(1280, 720);
+#ifdef _WIN32
+    windowsHost.dressWindow(window);
+#endif
 
     // Diagnostics for the start-up benchmark: report when the first frame is on screen, then
     // leave. Off unless asked for; prints nothing else.
