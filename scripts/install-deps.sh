@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Corvella builds, tests and runs with. Safe to re-run: it only
 # asks apt for what is missing. Needs root (or sudo).
+#   scripts/install-deps.sh          what building and running needs
+#   scripts/install-deps.sh --tests  also the cross compiler and Wine that test the Windows layer
 set -euo pipefail
 
 packages=(
@@ -13,8 +15,10 @@ packages=(
   qml6-module-qt5compat-graphicaleffects qt6-qpa-plugins
   xvfb xauth libgl1-mesa-dri fonts-wqy-microhei fonts-material-design-icons-iconfont
   gnome-keyring dbus-x11 dbus imagemagick
-  g++-mingw-w64-x86-64 wine wine64
 )
+if [ "${1:-}" = "--tests" ]; then
+  packages+=(g++-mingw-w64-x86-64 wine wine64)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
