@@ -2,7 +2,7 @@
 // reloads on frames, the reload after a chat closes, and the create-group dialog.
 
 #include "chat_server/chat_fixture.h"
-#include "conversation_list_screen_state.h"
+#include "features/chat/presentation/screens/conversation_list_screen_state.h"
 #include "core/network/websocket_service.h"
 #include "core/ui/transient_messages.h"
 #include "router.h"

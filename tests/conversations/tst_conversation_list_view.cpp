@@ -3,7 +3,7 @@
 
 #include "app_scope.h"
 #include "chat_server/chat_fixture.h"
-#include "conversation_list_screen_state.h"
+#include "features/chat/presentation/screens/conversation_list_screen_state.h"
 #include "core/storage/memory_backend.h"
 #include "support/await.h"
 
@@ -14,6 +14,9 @@
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QTest>
+
+#include <functional>
+#include <memory>
 
 using namespace corvella;
 using chat_testing::Account;
@@ -41,22 +44,35 @@ void click(QQuickWindow *window, QQuickItem *item)
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
 }
 
-// Searches the object tree, which also holds the items of the screen's popups (drawn in the
-// window's overlay, outside the screen's item tree).
+// Walks the item tree (delegates and popup contents have no object parent to search by);
+// popups draw in the window's overlay, which is an item of the window too.
+QQuickItem *findItem(QQuickItem *root, const std::function<bool(QQuickItem *)> &match)
+{
+    if (!root) {
+        return nullptr;
+    }
+    if (match(root)) {
+        return root;
+    }
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, match)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 QQuickItem *findIn(QQuickWindow *window, const QString &name)
 {
-    return window->findChild<QQuickItem *>(name);
+    return findItem(window->contentItem(),
+                    [&](QQuickItem *item) { return item->objectName() == name; });
 }
 
 QQuickItem *visibleText(QQuickItem *root, const QString &text)
 {
-    const auto items = root->findChildren<QQuickItem *>();
-    for (QQuickItem *item : items) {
-        if (item->property("text").toString() == text && item->isVisible()) {
-            return item;
-        }
-    }
-    return nullptr;
+    return findItem(root, [&](QQuickItem *item) {
+        return item->isVisible() && item->property("text").toString() == text;
+    });
 }
 
 // One user's application window showing the conversation list.

@@ -1,7 +1,7 @@
 // How one server record becomes a row of the conversation list, and where a tap leads.
 
-#include "conversation_list_model.h"
-#include "conversation_list_screen_state.h"
+#include "features/chat/presentation/screens/conversation_list_model.h"
+#include "features/chat/presentation/screens/conversation_list_screen_state.h"
 #include "router.h"
 
 #include <QAbstractItemModelTester>
@@ -129,8 +129,8 @@ void ConversationRowsTest::avatarColourFollowsPosition()
 
     // The colour belongs to the place, not the conversation: reversing moves it.
     QJsonArray reversed;
-    for (auto it = records.crbegin(); it != records.crend(); ++it) {
-        reversed.append(*it);
+    for (qsizetype i = records.size() - 1; i >= 0; --i) {
+        reversed.append(records.at(i));
     }
     model.replace(reversed);
     QCOMPARE(model.index(0).data(ConversationListModel::ConversationIdRole).toString(),

@@ -1,6 +1,6 @@
 #include "gallery.h"
 
-#include "conversation_list_screen_state.h"
+#include "features/chat/presentation/screens/conversation_list_screen_state.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "conversation_list_model.h"
+#include "features/chat/presentation/screens/conversation_list_model.h"
 
 #include "core/ui/avatar_initials.h"
 

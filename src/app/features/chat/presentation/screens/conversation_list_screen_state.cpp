@@ -1,4 +1,4 @@
-#include "conversation_list_screen_state.h"
+#include "features/chat/presentation/screens/conversation_list_screen_state.h"
 
 #include "core/network/api_client.h"
 #include "core/network/websocket_service.h"

@@ -1,7 +1,11 @@
 #pragma once
 
-#include "conversation_list_model.h"
-#include "create_group_form.h"
+#include "core/network/api_client.h"
+#include "core/network/websocket_service.h"
+#include "core/ui/transient_messages.h"
+#include "features/chat/presentation/screens/conversation_list_model.h"
+#include "features/chat/presentation/screens/create_group_form.h"
+#include "router.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -11,11 +15,6 @@
 #include <QtQml/qqmlregistration.h>
 
 namespace corvella {
-
-class ApiClient;
-class AppRouter;
-class TransientMessages;
-class WebSocketService;
 
 // The "消息" tab: every conversation of the signed-in user in server order, kept current by
 // reloading the whole list on the real-time frames that can change it and on the way back

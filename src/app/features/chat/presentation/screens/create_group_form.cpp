@@ -1,4 +1,4 @@
-#include "create_group_form.h"
+#include "features/chat/presentation/screens/create_group_form.h"
 
 #include "core/network/api_client.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/network/api_client.h"
+
 #include <QAbstractListModel>
 #include <QCoroTask>
 #include <QJsonArray>
@@ -9,8 +11,6 @@
 #include <QtQml/qqmlregistration.h>
 
 namespace corvella {
-
-class ApiClient;
 
 // The friends offered in the create-group dialog, each with its tick.
 class FriendChoiceModel : public QAbstractListModel {
