@@ -122,6 +122,7 @@ private Q_SLOTS:
     void showsListAndOpensChat();
     void emptyStateForNewUser();
     void menuOpensDialogThatCreatesGroup();
+    void pullAndF5Refresh();
 
 private:
     std::unique_ptr<ChatFixture> m_fixture;
@@ -231,6 +232,37 @@ void ConversationListViewTest::menuOpensDialogThatCreatesGroup()
              QString());
     QTest::keyClick(v.window, Qt::Key_Escape);
     QTRY_VERIFY(!form->isOpen());
+}
+
+void ConversationListViewTest::pullAndF5Refresh()
+{
+    View v(m_fixture->host(), m_alice);
+    QVERIFY(v.window && v.state);
+    QVERIFY(QTest::qWaitForWindowExposed(v.window));
+    QTRY_VERIFY(!v.state->isLoading());
+    QQuickItem *list = findIn(v.window, QStringLiteral("conversationList"));
+    QTRY_VERIFY(visibleText(list, QStringLiteral("ping 99")));
+
+    // F5 on the keyboard.
+    m_fixture->nowMs += 10;
+    m_fixture->sendMessage(m_bob, m_chat, QStringLiteral("after F5"));
+    QTest::keyClick(v.window, Qt::Key_F5);
+    QVERIFY(v.state->refreshing());
+    QTRY_VERIFY(visibleText(list, QStringLiteral("after F5")));
+    QTRY_VERIFY(!v.state->refreshing());
+
+    // Pulling the list down with the mouse and letting go.
+    m_fixture->nowMs += 10;
+    m_fixture->sendMessage(m_bob, m_chat, QStringLiteral("after pull"));
+    QPoint at = list->mapToScene(QPointF(list->width() / 2, 40)).toPoint();
+    QTest::mousePress(v.window, Qt::LeftButton, {}, at);
+    for (int i = 0; i < 20; ++i) {
+        at.ry() += 10;
+        QTest::mouseMove(v.window, at, 10);
+    }
+    QTest::mouseRelease(v.window, Qt::LeftButton, {}, at, 10);
+    QTRY_VERIFY(visibleText(list, QStringLiteral("after pull")));
+    QTRY_VERIFY(!v.state->refreshing());
 }
 
 QTEST_MAIN(ConversationListViewTest)
