@@ -53,6 +53,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 4
             Text {
+                Layout.fillWidth: true
                 text: "新的朋友"
                 color: DarkPalette.text
                 font.pixelSize: 15
@@ -60,6 +61,7 @@ Rectangle {
             }
             Text {
                 objectName: "pendingLine"
+                Layout.fillWidth: true
                 text: tile.pendingCount < 1 ? "查看好友请求" : "有" + tile.pendingCount + "条好友请求"
                 color: tile.pendingCount < 1 ? DarkPalette.secondaryText : DarkPalette.accent
                 font.pixelSize: 13

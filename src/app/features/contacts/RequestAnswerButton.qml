@@ -11,6 +11,8 @@ Button {
     implicitWidth: 60
     implicitHeight: 36
     padding: 0
+    topInset: 0
+    bottomInset: 0
 
     contentItem: Text {
         text: button.text

@@ -58,6 +58,8 @@ ItemDelegate {
             Layout.minimumWidth: 64
             Layout.preferredHeight: 36
             text: "添加"
+            topInset: 0
+            bottomInset: 0
             onClicked: tile.addClicked()
             contentItem: Text {
                 text: addButton.text

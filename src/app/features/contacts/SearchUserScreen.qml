@@ -68,6 +68,8 @@ Page {
                 onAccepted: searchState.search()
                 leftPadding: 16
                 rightPadding: 16
+                topPadding: 0
+                bottomPadding: 0
                 verticalAlignment: TextInput.AlignVCenter
                 color: screen.theme.onSurface
                 placeholderTextColor: screen.theme.onSurfaceVariant
@@ -87,6 +89,8 @@ Page {
                 Layout.minimumWidth: 72
                 Layout.preferredHeight: 56
                 text: "搜索"
+                topInset: 0
+                bottomInset: 0
                 onClicked: searchState.search()
                 contentItem: Text {
                     text: searchButton.text

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/network/api_client.h"
+#include "core/network/websocket_service.h"
+#include "router.h"
 #include "features/contacts/contact_list_model.h"
 
 #include <QJsonObject>
@@ -11,10 +14,6 @@
 #include <QCoroTask>
 
 namespace corvella {
-
-class ApiClient;
-class AppRouter;
-class WebSocketService;
 
 // The contacts tab: the accepted friends, the number of waiting friend requests (from the
 // server, then kept up by "friend_request" frames), and the ways out to the requests screen,

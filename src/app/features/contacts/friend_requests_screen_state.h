@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/network/api_client.h"
+#include "core/ui/transient_messages.h"
+#include "router.h"
 #include "features/contacts/contact_list_model.h"
 
 #include <QObject>
@@ -9,10 +12,6 @@
 #include <QCoroTask>
 
 namespace corvella {
-
-class ApiClient;
-class AppRouter;
-class TransientMessages;
 
 // The friend requests waiting for the user's answer, with accept and reject. Every answer
 // reloads the whole list from the server; the contacts tab reloads when this screen closes.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/network/api_client.h"
+#include "core/ui/transient_messages.h"
+#include "router.h"
 #include "features/contacts/contact_list_model.h"
 
 #include <QObject>
@@ -9,10 +12,6 @@
 #include <QCoroTask>
 
 namespace corvella {
-
-class ApiClient;
-class AppRouter;
-class TransientMessages;
 
 // User search: runs only when asked (button or Enter), shows the last successful results, and
 // sends friend requests with the fixed greeting. Nothing is searched while typing.
