@@ -89,6 +89,8 @@ Page {
                 Layout.minimumWidth: 72
                 Layout.preferredHeight: 56
                 text: "搜索"
+                // The field keeps the keyboard: the user can refine the query and press Enter.
+                focusPolicy: Qt.NoFocus
                 topInset: 0
                 bottomInset: 0
                 onClicked: searchState.search()
