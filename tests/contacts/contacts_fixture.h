@@ -94,8 +94,7 @@ public:
         });
     }
     // Keeps the next request to `target` unanswered; `held` receives it.
-    void holdNext(const QByteArray &method, const QByteArray &target,
-                  QPointer<HttpExchange> &held)
+    void holdNext(const QByteArray &method, const QByteArray &target, QPointer<HttpExchange> &held)
     {
         auto used = std::make_shared<bool>(false);
         rules.append([&held, used, method, target](HttpExchange *e) {

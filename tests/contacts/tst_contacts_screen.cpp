@@ -54,8 +54,8 @@ private Q_SLOTS:
         QCOMPARE(column(s.state.friends(), "name"), names);
         QCOMPARE(column(s.state.friends(), "phone").first(), QString("13900000100"));
         QCOMPARE(column(s.state.friends(), "letter"), QStringList({"A", "B", "C", "D", "E", "F"}));
-        const QList<QRgb> palette = {0xFF07C160, 0xFF0F3460, 0xFF533483, 0xFF1A4A8A, 0xFF2D6A4F,
-                                     0xFF07C160};
+        const QList<QRgb> palette = {0xFF07C160, 0xFF0F3460, 0xFF533483,
+                                     0xFF1A4A8A, 0xFF2D6A4F, 0xFF07C160};
         for (int i = 0; i < palette.size(); ++i) {
             QCOMPARE(s.state.friends()->value(i, "avatarColor").value<QColor>().rgba(), palette[i]);
         }
@@ -69,10 +69,12 @@ private Q_SLOTS:
         ServerTap tap(server);
         tap.answer("GET", kFriends, 200,
                    envelope({QJsonObject{{"id", "u7"}, {"avatar", ""}},
-                             QJsonObject{{"friend_id", "u8"}, {"id", "x"}, {"nickname", ""},
-                                         {"phone", "138"}, {"avatar", "https://a/p.png"}},
-                             QJsonObject{{"friend_id", 42}, {"nickname", "Num"}},
-                             QJsonObject{}}));
+                             QJsonObject{{"friend_id", "u8"},
+                                         {"id", "x"},
+                                         {"nickname", ""},
+                                         {"phone", "138"},
+                                         {"avatar", "https://a/p.png"}},
+                             QJsonObject{{"friend_id", 42}, {"nickname", "Num"}}, QJsonObject{}}));
         Client c(server, me);
         Screen s(c);
         QVERIFY(s.started());
@@ -181,10 +183,9 @@ private Q_SLOTS:
 
         // My own request accepted by the other side arrives as "friend_accepted".
         const Account bo = server.registerUser("13900000003", "Bo");
-        const auto mine = server.call("POST", "/users/friends/request", {{"friend_id", bo.id}},
-                                      me.token);
-        server.call("PUT",
-                    "/users/friends/request/" + mine.data()["id"].toString(),
+        const auto mine =
+            server.call("POST", "/users/friends/request", {{"friend_id", bo.id}}, me.token);
+        server.call("PUT", "/users/friends/request/" + mine.data()["id"].toString(),
                     {{"action", "accept"}}, bo.token);
         QTRY_COMPARE(column(s.state.friends(), "name"), QStringList({"Bo"}));
         QCOMPARE(s.state.pendingCount(), 1);
@@ -226,9 +227,9 @@ private Q_SLOTS:
         s.state.refresh();
         QTRY_COMPARE(column(s.state.friends(), "name"), QStringList({"Ann", "Bo"}));
 
-        held->respond(200, QJsonDocument(envelope({QJsonObject{{"friend_id", "u1"},
-                                                               {"nickname", "Old"}}}))
-                               .toJson());
+        held->respond(
+            200, QJsonDocument(envelope({QJsonObject{{"friend_id", "u1"}, {"nickname", "Old"}}}))
+                     .toJson());
         QTest::qWait(200);
         QCOMPARE(column(s.state.friends(), "name"), QStringList({"Ann", "Bo"}));
     }
@@ -238,11 +239,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("friendId");
         QTest::addColumn<QString>("location");
-        QTest::newRow("plain") << "u12" << "/chat/u12";
-        QTest::newRow("slash") << "u/1" << "/chat/u%2F1";
-        QTest::newRow("query and fragment") << "a?b#c" << "/chat/a%3Fb%23c";
-        QTest::newRow("dots") << ".." << "/chat/..";
-        QTest::newRow("non-ascii") << "好" << "/chat/%E5%A5%BD";
+        QTest::newRow("plain") << "u12"
+                               << "/chat/u12";
+        QTest::newRow("slash") << "u/1"
+                               << "/chat/u%2F1";
+        QTest::newRow("query and fragment") << "a?b#c"
+                                            << "/chat/a%3Fb%23c";
+        QTest::newRow("dots") << ".."
+                              << "/chat/..";
+        QTest::newRow("non-ascii") << "好"
+                                   << "/chat/%E5%A5%BD";
     }
     void openChatPushesTheFriendAsOneSegment()
     {

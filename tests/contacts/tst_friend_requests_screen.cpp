@@ -44,9 +44,8 @@ struct World {
     QStringList friendsOf(const Account &who)
     {
         QStringList names;
-        for (const QJsonValue &f : server.call("GET", "/users/friends", {}, who.token)
-                                       .data()
-                                       .toArray()) {
+        for (const QJsonValue &f :
+             server.call("GET", "/users/friends", {}, who.token).data().toArray()) {
             names << f["nickname"].toString();
         }
         return names;

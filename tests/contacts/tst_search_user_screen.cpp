@@ -153,9 +153,9 @@ private Q_SLOTS:
         QCOMPARE(column(s.state.results(), "name"), QStringList({"Anna"}));
         QVERIFY(!s.state.isSearching());
 
-        held->respond(200, QJsonDocument(envelope({QJsonObject{{"id", "u1"},
-                                                               {"nickname", "Stale"}}}))
-                               .toJson());
+        held->respond(
+            200,
+            QJsonDocument(envelope({QJsonObject{{"id", "u1"}, {"nickname", "Stale"}}})).toJson());
         QTest::qWait(200);
         QCOMPARE(column(s.state.results(), "name"), QStringList({"Anna"}));
         QVERIFY(!s.state.isSearching());
@@ -166,8 +166,8 @@ private Q_SLOTS:
         World w;
         ServerTap tap(w.server);
         tap.answer("GET", kSearch + "?q=x", 200,
-                   envelope({QJsonObject{{"id", "u5"}}, QJsonObject{{"nickname", "NoId"},
-                                                                     {"phone", "139"}}}));
+                   envelope({QJsonObject{{"id", "u5"}},
+                             QJsonObject{{"nickname", "NoId"}, {"phone", "139"}}}));
         Client c(w.server, w.me);
         Screen s(c);
         s.search("x");
@@ -196,13 +196,15 @@ private Q_SLOTS:
 
         const auto sent = tap.matching("POST", kRequest);
         QCOMPARE(sent.size(), 2);
-        QCOMPARE(sent[0].json(), QJsonObject({{"friend_id", w.anna.id},
-                                              {"request_msg", "你好，我想加你为好友"}}));
+        QCOMPARE(sent[0].json(),
+                 QJsonObject({{"friend_id", w.anna.id}, {"request_msg", "你好，我想加你为好友"}}));
         QCOMPARE(c.shown, QStringList({"ok: 好友请求已发送！", "ok: 好友请求已发送！"}));
         QCOMPARE(c.messages.serial(), 2);
 
         const QJsonArray pending =
-            w.server.call("GET", "/users/friends?status=pending", {}, w.anna.token).data().toArray();
+            w.server.call("GET", "/users/friends?status=pending", {}, w.anna.token)
+                .data()
+                .toArray();
         QCOMPARE(pending.size(), 1);
         QCOMPARE(pending[0]["nickname"].toString(), QString("Me"));
         QCOMPARE(pending[0]["request_msg"].toString(), QString("你好，我想加你为好友"));

@@ -16,7 +16,8 @@ QJsonObject rest(const QString &host, const QByteArray &method, const QString &p
                  const QJsonObject &body, const QString &token = {})
 {
     static QNetworkAccessManager nam;
-    QNetworkRequest request(QUrl(QStringLiteral("https://") + host + QStringLiteral("/api/v1") + path));
+    QNetworkRequest request(
+        QUrl(QStringLiteral("https://") + host + QStringLiteral("/api/v1") + path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     if (!token.isEmpty()) {
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
@@ -39,13 +40,22 @@ void newcomerAsksOnce(const gallery::World &world)
     const QString phone = QStringLiteral("13912345678");
     const QString code = rest(world.host, "POST", QStringLiteral("/auth/send-code"),
                               {{"phone", phone}, {"country_code", "+86"}, {"purpose", "register"}})
-                             .value("data").toObject().value("code").toString();
-    const QString token =
-        rest(world.host, "POST", QStringLiteral("/auth/register"),
-             {{"phone", phone}, {"code", code}, {"nickname", "林小雨"}, {"password", "gallery-1"},
-              {"device_id", "gallery-newcomer"}, {"device_name", "Web Browser"},
-              {"platform", "web"}})
-            .value("data").toObject().value("token").toString();
+                             .value("data")
+                             .toObject()
+                             .value("code")
+                             .toString();
+    const QString token = rest(world.host, "POST", QStringLiteral("/auth/register"),
+                               {{"phone", phone},
+                                {"code", code},
+                                {"nickname", "林小雨"},
+                                {"password", "gallery-1"},
+                                {"device_id", "gallery-newcomer"},
+                                {"device_name", "Web Browser"},
+                                {"platform", "web"}})
+                              .value("data")
+                              .toObject()
+                              .value("token")
+                              .toString();
     rest(world.host, "POST", QStringLiteral("/users/friends/request"),
          {{"friend_id", world.userId}, {"request_msg", "你好，我想加你为好友"}}, token);
 }

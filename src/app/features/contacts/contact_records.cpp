@@ -27,8 +27,7 @@ Friend Friend::fromJson(const QJsonValue &element)
 {
     const QJsonObject o = element.toObject();
     Friend f;
-    f.id = textOf(o.value(QLatin1String("friend_id")))
-               .value_or(textOr(o, "id", QString()));
+    f.id = textOf(o.value(QLatin1String("friend_id"))).value_or(textOr(o, "id", QString()));
     f.name = textOr(o, "nickname", QStringLiteral("未知用户"));
     f.phone = textOr(o, "phone", QString());
     f.avatar = o.value(QLatin1String("avatar"));

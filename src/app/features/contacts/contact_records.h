@@ -15,9 +15,9 @@ std::optional<QString> textOf(const QJsonValue &value);
 
 // One accepted friend.
 struct Friend {
-    QString id;       // "friend_id", else "id", else empty
-    QString name;     // "nickname", else "未知用户"
-    QString phone;    // "phone", else empty
+    QString id;        // "friend_id", else "id", else empty
+    QString name;      // "nickname", else "未知用户"
+    QString phone;     // "phone", else empty
     QJsonValue avatar; // "avatar" exactly as sent: null when there is no picture
     bool hasAvatar() const { return !avatar.isNull() && !avatar.isUndefined(); }
 

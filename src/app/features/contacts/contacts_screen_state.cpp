@@ -76,8 +76,8 @@ void ContactsScreenState::start()
     (void)_loadFriends();
     (void)_loadPendingCount();
     if (m_ws) {
-        m_frameSubscription = connect(m_ws, &WebSocketService::frameReceived, this,
-                                      &ContactsScreenState::_onFrame);
+        m_frameSubscription =
+            connect(m_ws, &WebSocketService::frameReceived, this, &ContactsScreenState::_onFrame);
     }
 }
 

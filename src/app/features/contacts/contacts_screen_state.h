@@ -2,8 +2,8 @@
 
 #include "core/network/api_client.h"
 #include "core/network/websocket_service.h"
-#include "router.h"
 #include "features/contacts/contact_list_model.h"
+#include "router.h"
 
 #include <QJsonObject>
 #include <QMetaObject>
@@ -21,8 +21,8 @@ namespace corvella {
 class ContactsScreenState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(corvella::ApiClient *apiClient READ apiClient WRITE setApiClient NOTIFY
-                   dependenciesChanged)
+    Q_PROPERTY(
+        corvella::ApiClient *apiClient READ apiClient WRITE setApiClient NOTIFY dependenciesChanged)
     Q_PROPERTY(corvella::WebSocketService *webSocketService READ webSocketService WRITE
                    setWebSocketService NOTIFY dependenciesChanged)
     Q_PROPERTY(corvella::AppRouter *router READ router WRITE setRouter NOTIFY dependenciesChanged)

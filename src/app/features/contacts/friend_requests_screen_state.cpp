@@ -82,8 +82,8 @@ QCoro::Task<> FriendRequestsScreenState::answer(int row, QString action)
     const QVariantMap request = m_requests->get(row);
     if (!request.value(QStringLiteral("answerable")).toBool()) {
         // Without a text id there is nothing to address the answer to; the server is not asked.
-        log::line(QStringLiteral("[CONTACTS] friend request without an id: %1 not sent")
-                      .arg(action));
+        log::line(
+            QStringLiteral("[CONTACTS] friend request without an id: %1 not sent").arg(action));
         co_return;
     }
     QPointer<ApiClient> api = m_api;

@@ -2,8 +2,8 @@
 
 #include "core/network/api_client.h"
 #include "core/ui/transient_messages.h"
-#include "router.h"
 #include "features/contacts/contact_list_model.h"
+#include "router.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,8 +18,8 @@ namespace corvella {
 class FriendRequestsScreenState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(corvella::ApiClient *apiClient READ apiClient WRITE setApiClient NOTIFY
-                   dependenciesChanged)
+    Q_PROPERTY(
+        corvella::ApiClient *apiClient READ apiClient WRITE setApiClient NOTIFY dependenciesChanged)
     Q_PROPERTY(corvella::AppRouter *router READ router WRITE setRouter NOTIFY dependenciesChanged)
     Q_PROPERTY(corvella::TransientMessages *messages READ messages WRITE setMessages NOTIFY
                    dependenciesChanged)
