@@ -84,7 +84,10 @@ struct ProfileWorld {
     {
         return server
             .call("POST", QStringLiteral("/auth/login/password"),
-                  {{"phone", kPhone}, {"password", password}, {"device_id", "d"}, {"platform", "web"}})
+                  {{"phone", kPhone},
+                   {"password", password},
+                   {"device_id", "d"},
+                   {"platform", "web"}})
             .status;
     }
 };
@@ -298,12 +301,12 @@ void ProfileScreenTest::passwordCheckedBeforeSending_data()
     QTest::newRow("old missing") << QString() << QStringLiteral("newpass-2")
                                  << QStringLiteral("请输入旧密码");
     QTest::newRow("new missing") << kPassword << QString() << QStringLiteral("请输入新密码");
-    QTest::newRow("new too short") << kPassword << QStringLiteral("abc12")
-                                   << QStringLiteral("新密码至少需要6位");
+    QTest::newRow("new too short")
+        << kPassword << QStringLiteral("abc12") << QStringLiteral("新密码至少需要6位");
     QTest::newRow("new with trailing space")
         << kPassword << QStringLiteral("newpass-2 ") << QStringLiteral("新密码首尾不能有空格");
-    QTest::newRow("new equals old") << kPassword << kPassword
-                                    << QStringLiteral("新密码不能与旧密码相同");
+    QTest::newRow("new equals old")
+        << kPassword << kPassword << QStringLiteral("新密码不能与旧密码相同");
 }
 
 void ProfileScreenTest::passwordCheckedBeforeSending()
@@ -359,8 +362,8 @@ void ProfileScreenTest::passwordFailureKeepsDialog_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("wrong old password") << "wrong" << QStringLiteral("旧密码错误");
     QTest::newRow("session ended") << "session" << QStringLiteral("登录已失效，请重新登录");
-    QTest::newRow("server unreachable") << "unreachable"
-                                        << QStringLiteral("网络连接失败，请检查网络后重试");
+    QTest::newRow("server unreachable")
+        << "unreachable" << QStringLiteral("网络连接失败，请检查网络后重试");
 }
 
 void ProfileScreenTest::passwordFailureKeepsDialog()
@@ -445,9 +448,9 @@ void ProfileScreenTest::logoutAsksThenClearsStore()
     QCOMPARE(await(w.storage.getUserId()), std::nullopt);
     QCOMPARE(await(w.storage.getDeviceId()), std::nullopt);
     // The server ended the session too.
-    QCOMPARE(w.server.call("GET", QStringLiteral("/users/profile/") + w.me.id, {}, w.me.token)
-                 .status,
-             401);
+    QCOMPARE(
+        w.server.call("GET", QStringLiteral("/users/profile/") + w.me.id, {}, w.me.token).status,
+        401);
 }
 
 QTEST_MAIN(ProfileScreenTest)

@@ -111,8 +111,8 @@ struct ViewWorld {
         }
         window = qobject_cast<QQuickWindow *>(root.get());
         auto *screen = root->property("screen").value<QObject *>();
-        state = qobject_cast<ProfileScreenState *>(
-            screen->property("screenState").value<QObject *>());
+        state =
+            qobject_cast<ProfileScreenState *>(screen->property("screenState").value<QObject *>());
         return QTest::qWaitForWindowExposed(window) &&
                QTest::qWaitFor([this] { return !state->isLoading(); }, 10000);
     }
@@ -150,8 +150,10 @@ void ProfileViewTest::fieldsStopAtTheirLimit_data()
     QTest::addColumn<QString>("tile");
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("limit");
-    QTest::newRow("nickname") << "nicknameTile" << "editField" << 20;
-    QTest::newRow("bio") << "bioTile" << "editArea" << 100;
+    QTest::newRow("nickname") << "nicknameTile"
+                              << "editField" << 20;
+    QTest::newRow("bio") << "bioTile"
+                         << "editArea" << 100;
 }
 
 void ProfileViewTest::fieldsStopAtTheirLimit()
@@ -177,8 +179,8 @@ void ProfileViewTest::fieldsStopAtTheirLimit()
     // "确定" sends what the field holds.
     click(w.window, button(w.window, QStringLiteral("确定")));
     QVERIFY(QTest::qWaitFor([&] { return w.state->dialog() == Dialog::None; }, 10000));
-    const QString key = tile == QLatin1String("bioTile") ? QStringLiteral("bio")
-                                                         : QStringLiteral("nickname");
+    const QString key =
+        tile == QLatin1String("bioTile") ? QStringLiteral("bio") : QStringLiteral("nickname");
     QCOMPARE(w.server.call("GET", QStringLiteral("/users/profile/") + w.me.id, {}, w.me.token)
                  .data()
                  .toObject()

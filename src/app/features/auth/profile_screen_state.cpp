@@ -385,9 +385,10 @@ QString ProfileScreenState::passwordFailureText(std::exception_ptr failure)
             return changeFailedText();
         }
         const int status = error.response() ? error.response()->statusCode : 0;
-        const QString msg = error.response()
-                                ? error.response()->data.toObject().value(QLatin1String("msg")).toString()
-                                : QString();
+        const QString msg =
+            error.response()
+                ? error.response()->data.toObject().value(QLatin1String("msg")).toString()
+                : QString();
         if (msg == QLatin1String("incorrect password") || status == 403) {
             return QStringLiteral("旧密码错误");
         }

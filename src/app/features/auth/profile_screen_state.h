@@ -24,12 +24,12 @@ class ProfileScreenState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(corvella::ApiClient *apiClient READ apiClient WRITE setApiClient NOTIFY
-                   dependenciesChanged)
+    Q_PROPERTY(
+        corvella::ApiClient *apiClient READ apiClient WRITE setApiClient NOTIFY dependenciesChanged)
     Q_PROPERTY(corvella::SecureStorage *secureStorage READ secureStorage WRITE setSecureStorage
                    NOTIFY dependenciesChanged)
-    Q_PROPERTY(corvella::AuthBloc *authBloc READ authBloc WRITE setAuthBloc NOTIFY
-                   dependenciesChanged)
+    Q_PROPERTY(
+        corvella::AuthBloc *authBloc READ authBloc WRITE setAuthBloc NOTIFY dependenciesChanged)
     Q_PROPERTY(corvella::TransientMessages *messages READ messages WRITE setMessages NOTIFY
                    dependenciesChanged)
 
@@ -45,10 +45,8 @@ class ProfileScreenState : public QObject, public QQmlParserStatus {
     // not close on a click outside.
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QString editText READ editText WRITE setEditText NOTIFY editTextChanged)
-    Q_PROPERTY(QString oldPassword READ oldPassword WRITE setOldPassword NOTIFY
-                   oldPasswordChanged)
-    Q_PROPERTY(QString newPassword READ newPassword WRITE setNewPassword NOTIFY
-                   newPasswordChanged)
+    Q_PROPERTY(QString oldPassword READ oldPassword WRITE setOldPassword NOTIFY oldPasswordChanged)
+    Q_PROPERTY(QString newPassword READ newPassword WRITE setNewPassword NOTIFY newPasswordChanged)
     // Why the password was not changed, shown inside the dialog; empty when nothing went wrong.
     Q_PROPERTY(QString passwordError READ passwordError NOTIFY passwordErrorChanged)
     Q_PROPERTY(int nicknameMaxLength READ nicknameMaxLength CONSTANT)
