@@ -348,4 +348,13 @@ QCoro::Task<QJsonObject> ApiClient::transferGroupOwner(QString groupId, QString 
     co_return co_await _put(groupPath(groupId) + QStringLiteral("/transfer"), body);
 }
 
+// ---- account ----
+
+QCoro::Task<QJsonObject> ApiClient::changePassword(QString oldPassword, QString newPassword)
+{
+    const QJsonObject body{{"old_password", oldPassword}, {"new_password", newPassword}};
+    const QByteArray encoded = encodeBody(body, {"old_password", "new_password"});
+    co_return co_await _send("PUT", QStringLiteral("/users/password"), encoded);
+}
+
 } // namespace corvella

@@ -61,6 +61,11 @@ public:
     QCoro::Task<QJsonObject> setGroupAdmin(QString groupId, QString userId, bool isAdmin);
     QCoro::Task<QJsonObject> transferGroupOwner(QString groupId, QString newOwnerId);
 
+    // Account
+    // Not among the catalogue's operations: the server's own password change. It keeps the
+    // calling session and ends the user's other sessions.
+    QCoro::Task<QJsonObject> changePassword(QString oldPassword, QString newPassword);
+
 private:
     QCoro::Task<QJsonObject> _get(QString path);
     QCoro::Task<QJsonObject> _post(QString path, QJsonObject body);
