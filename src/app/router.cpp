@@ -36,7 +36,7 @@ struct AppRouter::Impl {
         quint64 id;
         QString location;
         QVariantMap extra;
-        QString screen; // set for a screen pushed without a route; its arguments are `extra`
+        QString screen = {}; // set for a screen pushed without a route; its arguments are `extra`
     };
     QList<Entry> stack;
     quint64 nextId = 1;
