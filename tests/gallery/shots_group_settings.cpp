@@ -30,7 +30,7 @@ void showDemoGroup(QObject *screen, gallery::World &w)
     testing_support::await(w.scope->apiClient()->updateGroup(
         state->groupId(), {{QStringLiteral("announcement"), QStringLiteral("本周五 18:00 发版，请大家提前合并代码。")}}));
     state->load();
-    QTest::qWaitFor([state] { return !state->isLoading(); }, 5000);
+    static_cast<void>(QTest::qWaitFor([state] { return !state->isLoading(); }, 5000));
     QTest::qWait(300);
 }
 

@@ -228,15 +228,16 @@ void GroupSettingsScreenState::setAdmin(const QString &userId, bool isAdmin)
     static_cast<void>(_setAdmin(userId, isAdmin));
 }
 
-QCoro::Task<> GroupSettingsScreenState::_setAdmin(QString userId, bool isAdmin)
+QCoro::Task<> GroupSettingsScreenState::_memberAction(QString action,
+                                                      std::function<QCoro::Task<>()> call,
+                                                      bool reload)
 {
     QPointer<GroupSettingsScreenState> self(this);
-    const QString action = isAdmin ? QString::fromLatin1("promote") : QString::fromLatin1("demote");
     try {
         if (!m_api) {
             throw std::runtime_error("no api client");
         }
-        co_await m_api->setGroupAdmin(m_groupId, userId, isAdmin);
+        co_await call();
     } catch (...) {
         if (self) {
             fail(action, std::current_exception());
@@ -246,10 +247,53 @@ QCoro::Task<> GroupSettingsScreenState::_setAdmin(QString userId, bool isAdmin)
     if (!self) {
         co_return;
     }
-    co_await _loadMembers();
+    if (reload) {
+        co_await _loadMembers();
+    }
     if (self) {
         Q_EMIT actionFinished(action, true);
     }
+}
+
+QCoro::Task<> GroupSettingsScreenState::_setAdmin(QString userId, bool isAdmin)
+{
+    ApiClient *api = m_api;
+    const QString groupId = m_groupId;
+    return _memberAction(isAdmin ? QStringLiteral("promote") : QStringLiteral("demote"),
+                         [api, groupId, userId, isAdmin]() -> QCoro::Task<> {
+                             co_await api->setGroupAdmin(groupId, userId, isAdmin);
+                         });
+}
+
+QCoro::Task<> GroupSettingsScreenState::_removeMember(QString userId)
+{
+    ApiClient *api = m_api;
+    const QString groupId = m_groupId;
+    return _memberAction(QStringLiteral("remove"), [api, groupId, userId]() -> QCoro::Task<> {
+        co_await api->removeGroupMember(groupId, userId);
+    });
+}
+
+QCoro::Task<> GroupSettingsScreenState::_muteUser(QString userId, int minutes)
+{
+    ApiClient *api = m_api;
+    const QString groupId = m_groupId;
+    // The member list carries no mute state, so there is nothing to reload.
+    return _memberAction(
+        QStringLiteral("mute"),
+        [api, groupId, userId, minutes]() -> QCoro::Task<> {
+            co_await api->muteGroupMember(groupId, userId, minutes);
+        },
+        false);
+}
+
+QCoro::Task<> GroupSettingsScreenState::_transferOwner(QString userId)
+{
+    ApiClient *api = m_api;
+    const QString groupId = m_groupId;
+    return _memberAction(QStringLiteral("transfer"), [api, groupId, userId]() -> QCoro::Task<> {
+        co_await api->transferGroupOwner(groupId, userId);
+    });
 }
 
 void GroupSettingsScreenState::removeMember(const QString &userId)
@@ -257,83 +301,14 @@ void GroupSettingsScreenState::removeMember(const QString &userId)
     static_cast<void>(_removeMember(userId));
 }
 
-QCoro::Task<> GroupSettingsScreenState::_removeMember(QString userId)
-{
-    QPointer<GroupSettingsScreenState> self(this);
-    const QString action = QString::fromLatin1("remove");
-    try {
-        if (!m_api) {
-            throw std::runtime_error("no api client");
-        }
-        co_await m_api->removeGroupMember(m_groupId, userId);
-    } catch (...) {
-        if (self) {
-            fail(action, std::current_exception());
-        }
-        co_return;
-    }
-    if (!self) {
-        co_return;
-    }
-    co_await _loadMembers();
-    if (self) {
-        Q_EMIT actionFinished(action, true);
-    }
-}
-
 void GroupSettingsScreenState::muteMember(const QString &userId, int minutes)
 {
     static_cast<void>(_muteUser(userId, minutes));
 }
 
-QCoro::Task<> GroupSettingsScreenState::_muteUser(QString userId, int minutes)
-{
-    QPointer<GroupSettingsScreenState> self(this);
-    const QString action = QString::fromLatin1("mute");
-    try {
-        if (!m_api) {
-            throw std::runtime_error("no api client");
-        }
-        co_await m_api->muteGroupMember(m_groupId, userId, minutes);
-    } catch (...) {
-        if (self) {
-            fail(action, std::current_exception());
-        }
-        co_return;
-    }
-    // The member list carries no mute state, so there is nothing to reload.
-    if (self) {
-        Q_EMIT actionFinished(action, true);
-    }
-}
-
 void GroupSettingsScreenState::transferOwner(const QString &userId)
 {
     static_cast<void>(_transferOwner(userId));
-}
-
-QCoro::Task<> GroupSettingsScreenState::_transferOwner(QString userId)
-{
-    QPointer<GroupSettingsScreenState> self(this);
-    const QString action = QString::fromLatin1("transfer");
-    try {
-        if (!m_api) {
-            throw std::runtime_error("no api client");
-        }
-        co_await m_api->transferGroupOwner(m_groupId, userId);
-    } catch (...) {
-        if (self) {
-            fail(action, std::current_exception());
-        }
-        co_return;
-    }
-    if (!self) {
-        co_return;
-    }
-    co_await _loadMembers();
-    if (self) {
-        Q_EMIT actionFinished(action, true);
-    }
 }
 
 // --- invite --------------------------------------------------------------------------------

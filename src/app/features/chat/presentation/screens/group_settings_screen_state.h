@@ -3,6 +3,8 @@
 #include "features/chat/presentation/screens/group_member_list_model.h"
 
 #include <QCoroTask>
+
+#include <functional>
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
@@ -129,6 +131,10 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> _loadMembers();
+    // Runs one member-management call: a failure is reported, a success reloads the members
+    // (unless told not to) and is then announced.
+    QCoro::Task<> _memberAction(QString action, std::function<QCoro::Task<>()> call,
+                                bool reload = true);
     QCoro::Task<> _setAdmin(QString userId, bool isAdmin);
     QCoro::Task<> _removeMember(QString userId);
     QCoro::Task<> _muteUser(QString userId, int minutes);
