@@ -395,35 +395,43 @@ bool GroupSettingsScreenState::saveGroupName(const QString &text)
     return true;
 }
 
-QCoro::Task<> GroupSettingsScreenState::_editGroupName(QString name)
+QCoro::Task<GroupSettingsScreenState::UpdateOutcome>
+GroupSettingsScreenState::_sendGroupUpdate(const char *key, QString value)
 {
-    QPointer<GroupSettingsScreenState> self(this);
-    const QString action = QString::fromLatin1("rename");
+    // Nothing here touches the screen after the wait: the caller checks it still exists.
     setPending(true);
+    UpdateOutcome outcome;
     try {
         if (!m_api) {
             throw std::runtime_error("no api client");
         }
-        co_await m_api->updateGroup(m_groupId, oneMember("name", name));
+        co_await m_api->updateGroup(m_groupId, oneMember(key, value));
     } catch (...) {
-        if (self) {
-            setPending(false);
-            Q_EMIT groupNameEditFinished();
-            fail(action, std::current_exception());
-        }
-        co_return;
+        outcome.failure = std::current_exception();
     }
+    co_return outcome;
+}
+
+QCoro::Task<> GroupSettingsScreenState::_editGroupName(QString name)
+{
+    QPointer<GroupSettingsScreenState> self(this);
+    const UpdateOutcome outcome = co_await _sendGroupUpdate("name", name);
     if (!self) {
         co_return;
     }
     setPending(false);
+    if (outcome.failure) {
+        Q_EMIT groupNameEditFinished();
+        fail(QStringLiteral("rename"), outcome.failure);
+        co_return;
+    }
     const bool changed = name != displayedGroupName();
     m_loadedGroupName = name;
     if (changed) {
         Q_EMIT displayedGroupNameChanged();
     }
     Q_EMIT groupNameEditFinished();
-    Q_EMIT actionFinished(action, true);
+    Q_EMIT actionFinished(QStringLiteral("rename"), true);
 }
 
 void GroupSettingsScreenState::saveAnnouncement(const QString &text)
@@ -438,31 +446,22 @@ void GroupSettingsScreenState::saveAnnouncement(const QString &text)
 QCoro::Task<> GroupSettingsScreenState::_editAnnouncement(QString text)
 {
     QPointer<GroupSettingsScreenState> self(this);
-    const QString action = QString::fromLatin1("announcement");
-    setPending(true);
-    try {
-        if (!m_api) {
-            throw std::runtime_error("no api client");
-        }
-        co_await m_api->updateGroup(m_groupId, oneMember("announcement", text));
-    } catch (...) {
-        if (self) {
-            setPending(false);
-            Q_EMIT announcementEditFinished();
-            fail(action, std::current_exception());
-        }
-        co_return;
-    }
+    const UpdateOutcome outcome = co_await _sendGroupUpdate("announcement", text);
     if (!self) {
         co_return;
     }
     setPending(false);
+    if (outcome.failure) {
+        Q_EMIT announcementEditFinished();
+        fail(QStringLiteral("announcement"), outcome.failure);
+        co_return;
+    }
     if (text != m_announcement) {
         m_announcement = text;
         Q_EMIT announcementChanged();
     }
     Q_EMIT announcementEditFinished();
-    Q_EMIT actionFinished(action, true);
+    Q_EMIT actionFinished(QStringLiteral("announcement"), true);
 }
 
 // --- settings ------------------------------------------------------------------------------

@@ -141,6 +141,12 @@ private:
     QCoro::Task<> _transferOwner(QString userId);
     QCoro::Task<> _loadFriends();
     QCoro::Task<> _addMember(QString friendId);
+    // Sends one member of the group's record while the screen shows it is busy; yields the
+    // failure, if any (the caller ends the busy state once it knows the screen still exists).
+    struct UpdateOutcome { // a task cannot yield an exception_ptr itself
+        std::exception_ptr failure;
+    };
+    QCoro::Task<UpdateOutcome> _sendGroupUpdate(const char *key, QString value);
     QCoro::Task<> _editGroupName(QString name);
     QCoro::Task<> _editAnnouncement(QString text);
     QCoro::Task<> _togglePrivateChat(bool disabled);
