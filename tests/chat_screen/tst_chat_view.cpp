@@ -12,8 +12,11 @@
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QTest>
+#include "support/view_input.h"
 
 using namespace corvella;
+using testing_support::find;
+using testing_support::click;
 
 namespace {
 const QByteArray kWindow = R"(
@@ -42,16 +45,6 @@ ApplicationWindow {
 }
 )";
 
-QQuickItem *find(QObject *root, const char *name)
-{
-    return root->findChild<QQuickItem *>(QString::fromLatin1(name));
-}
-
-void click(QQuickWindow *window, QQuickItem *item)
-{
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-}
 } // namespace
 
 class ChatViewTest : public QObject {

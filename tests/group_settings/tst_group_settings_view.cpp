@@ -14,8 +14,10 @@
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QTest>
+#include "support/view_input.h"
 
 using namespace corvella;
+using testing_support::click;
 
 namespace {
 const QByteArray kWindow = R"(
@@ -34,11 +36,6 @@ ApplicationWindow {
 }
 )";
 
-void click(QQuickWindow *window, QQuickItem *item)
-{
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-}
 } // namespace
 
 class GroupSettingsViewTest : public QObject {

@@ -16,8 +16,10 @@
 #include <QTest>
 
 #include <functional>
+#include "support/view_input.h"
 
 using namespace corvella;
+using testing_support::click;
 using testing_support::await;
 using Dialog = ProfileScreenState::Dialog;
 
@@ -65,12 +67,6 @@ QQuickItem *button(QQuickWindow *window, const QString &text)
         return item->inherits("QQuickAbstractButton") && item->isVisible() &&
                item->property("text").toString() == text;
     });
-}
-
-void click(QQuickWindow *window, QQuickItem *item)
-{
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
 }
 
 struct ViewWorld {
